@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The project's test command: installs what is missing, builds the native and the
+# Windows build and runs every test of both. Fails if anything fails.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+jobs=$(nproc)
+
+bash scripts/install-deps.sh
+
+echo "== native build"
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/native -j "$jobs"
+echo "== native tests"
+ctest --test-dir build/native --output-on-failure -j "$jobs"
+
+echo "== Windows build (mingw-w64)"
+cmake -S . -B build/windows -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build build/windows -j "$jobs"
+echo "== Windows tests (Wine)"
+source scripts/wine-env.sh
+ctest --test-dir build/windows --output-on-failure -j "$jobs"
