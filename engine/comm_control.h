@@ -23,7 +23,7 @@ struct EngineOptions {
 };
 
 class CommControl : public iBootLoaderControl {
-public:
+  public:
     // Creates the command channel and starts the engine thread.
     CommControl(iNotificationListener& listener, PortOpener opener, EngineOptions options = {});
     ~CommControl() override;
@@ -46,11 +46,11 @@ public:
     // False when the command channel could not be created: commands then do nothing.
     bool channelReady() const;
 
-private:
+  private:
     void writeCommand(const uint8_t* message, size_t length);
     void runEngineLoop();
 
-    std::unique_ptr<CommandChannel> channel_;
+    std::shared_ptr<CommandChannel> channel_;
     std::unique_ptr<PathSlot> sharedPath_;
     std::unique_ptr<SerialLink> link_;
     std::unique_ptr<BootProtocol> protocol_;

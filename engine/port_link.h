@@ -1,0 +1,48 @@
+#pragma once
+// The real serial link: opens the port through the injected opener, runs the
+// serial reader thread that forwards received bytes into the command channel,
+// writes request frames with a bound, and closes the port without losing what
+// was already sent.
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/command_channel.h"
+#include "engine/frame_trace.h"
+#include "engine/serial_link.h"
+#include "platform/serial_port.h"
+
+class SerialLink : public iSerialLink {
+  public:
+    static constexpr int kWriteTimeoutMs = 10000;
+    static constexpr int kReaderStopWaitMs = 10000;
+    static constexpr size_t kReadBufferSize = 128;
+
+    SerialLink(std::shared_ptr<CommandChannel> channel, PortOpener opener, FrameTrace trace);
+    ~SerialLink();
+
+    bool openPort(uint8_t portNumber, uint8_t speedMode) override;
+    void startReader() override;
+    void setPortSpeed(uint32_t baud) override;
+    void writeFrame(const uint8_t* bytes, size_t count) override;
+    void closePort() override;
+    void pause(int milliseconds) override;
+
+    // What the system said when the last open failed.
+    const std::string& lastOpenError() const { return lastOpenError_; }
+
+  private:
+    struct Reader;
+    static void runReader(std::shared_ptr<Reader> reader);
+
+    std::shared_ptr<CommandChannel> channel_;
+    PortOpener opener_;
+    FrameTrace trace_;
+    std::shared_ptr<SerialPort> port_;
+    std::shared_ptr<Reader> reader_;
+    std::thread readerThread_;
+    std::string lastOpenError_;
+};
