@@ -123,10 +123,11 @@ struct AppendCase {
 };
 
 TEST(AppendText, AppendsAtPositionWithinCapacity) {
+    // At the last place only the terminator is written; 6 is an exact fit for "ppabc".
     const AppendCase cases[] = {
-        {"abc", 5, 3, "pppa"},   {"abc", 5, 4, "pppp"},   // at the last place: only the terminator
-        {"abc", 10, 2, "ppabc"}, {"abc", 6, 2, "ppabc"},  // exact fit
-        {"", 10, 2, "pp"},       {"abc", 1, 0, ""},      {"/", 255, 0, "/"},
+        {"abc", 5, 3, "pppa"},  {"abc", 5, 4, "pppp"}, {"abc", 10, 2, "ppabc"},
+        {"abc", 6, 2, "ppabc"}, {"", 10, 2, "pp"},     {"abc", 1, 0, ""},
+        {"/", 255, 0, "/"},
     };
     for (const AppendCase& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " capacity " + std::to_string(c.capacity) +
@@ -239,11 +240,10 @@ TEST(AppendPaddedNumber, WritesTwoOrThreeDigits) {
 }
 
 TEST(AppendPaddedNumber, DropsDigitsThatDoNotFit) {
+    // The last two start beyond the buffer and are pulled back to its last place.
     const PaddedCase cases[] = {
-        {123, 5, 3, "ppp1"},     {123, 6, 3, "ppp12"}, {123, 7, 3, "ppp123"}, {42, 3, 2, "pp"},
-        {42, 1, 0, ""},          {42, 5, 9, "pppp"},  // beyond the buffer: pulled back to the last
-                                                      // place
-        {42, 5, 0xFFFF, "pppp"},
+        {123, 5, 3, "ppp1"}, {123, 6, 3, "ppp12"}, {123, 7, 3, "ppp123"},   {42, 3, 2, "pp"},
+        {42, 1, 0, ""},      {42, 5, 9, "pppp"},   {42, 5, 0xFFFF, "pppp"},
     };
     for (const PaddedCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " capacity " + std::to_string(c.capacity) +

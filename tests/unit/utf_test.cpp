@@ -30,18 +30,12 @@ TEST(Utf, ValidTextConvertsBothWays) {
 }
 
 TEST(Utf, UnpairedSurrogatesBecomeReplacement) {
-    const std::u16string loneHigh{u'a', char16_t(0xD83D), u'b'};
-    const std::u16string loneLow{char16_t(0xDD2D), u'b'};
+    const std::u16string loneHigh{u'a', char16_t(0xD83D), u'z'};
+    const std::u16string loneLow{char16_t(0xDD2D), u'z'};
     const std::u16string highAtEnd{u'a', char16_t(0xD83D)};
     const std::u16string reversedPair{char16_t(0xDD2D), char16_t(0xD83D)};
-    EXPECT_EQ(
-        "a\xef\xbf\xbd"
-        "b",
-        toUtf8(loneHigh));
-    EXPECT_EQ(
-        "\xef\xbf\xbd"
-        "b",
-        toUtf8(loneLow));
+    EXPECT_EQ("a\xef\xbf\xbdz", toUtf8(loneHigh));
+    EXPECT_EQ("\xef\xbf\xbdz", toUtf8(loneLow));
     EXPECT_EQ("a\xef\xbf\xbd", toUtf8(highAtEnd));
     EXPECT_EQ("\xef\xbf\xbd\xef\xbf\xbd", toUtf8(reversedPair));
 }
@@ -52,23 +46,24 @@ TEST(Utf, NullTextIsEmpty) {
 
 // One replacement per broken sequence, and the text after it survives.
 TEST(Utf, InvalidUtf8BecomesReplacement) {
-    const RoundTripCase cases[] = {
-        {u"a\uFFFDb",
-         "a\x80"
-         "b"},  // stray continuation byte
-        {u"a\uFFFDb",
-         "a\xc3"
-         "b"},                                              // lead without continuation
-        {u"a\uFFFD", "a\xe2\x82"},                          // cut off at the end
-        {u"\uFFFD\uFFFD", "\xc0\xaf"},                      // overlong lead cannot start anything
-        {u"\uFFFD\uFFFD\uFFFD", "\xe0\x80\xaf"},            // overlong three-byte form
-        {u"\uFFFD\uFFFD\uFFFD", "\xed\xa0\x80"},            // encoded surrogate
-        {u"\uFFFD\uFFFD\uFFFD\uFFFD", "\xf4\x90\x80\x80"},  // above U+10FFFF
-        {u"\uFFFD", "\xff"},
-        {u"\uFFFDx", "\xf0\x9f\x94x"},  // three of four bytes, then text
+    struct InvalidCase {
+        const char* why;
+        std::string utf8;
+        std::u16string utf16;
     };
-    for (const RoundTripCase& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.utf8));
+    const InvalidCase cases[] = {
+        {"stray continuation byte", "a\x80z", u"a\uFFFDz"},
+        {"lead without continuation", "a\xc3z", u"a\uFFFDz"},
+        {"cut off at the end", "a\xe2\x82", u"a\uFFFD"},
+        {"three of four bytes, then text", "\xf0\x9f\x94z", u"\uFFFDz"},
+        {"lead of an overlong form", "\xc0\xaf", u"\uFFFD\uFFFD"},
+        {"overlong three-byte form", "\xe0\x80\xaf", u"\uFFFD\uFFFD\uFFFD"},
+        {"encoded surrogate", "\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"never valid", "\xff", u"\uFFFD"},
+    };
+    for (const InvalidCase& c : cases) {
+        SCOPED_TRACE(c.why);
         EXPECT_EQ(c.utf16, fromUtf8(c.utf8));
     }
 }
