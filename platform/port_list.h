@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// A serial port present on this machine, as the user picks it.
+struct SerialPortInfo {
+    std::string name;         // what to open: /dev/ttyUSB0, COM3
+    std::string description;  // driver and adapter, to tell ports apart
+};
+
+// The serial ports present, in natural order of their names (COM2 before COM10).
+// Implemented per platform: sysfs on Linux, the SERIALCOMM registry key on
+// Windows. Empty when none are found or the system cannot be asked.
+std::vector<SerialPortInfo> listSerialPorts();
+
+// Orders ports by name, comparing runs of digits as numbers, so that ttyS2
+// comes before ttyS10 and COM9 before COM10.
+void sortPortsByName(std::vector<SerialPortInfo>& ports);

@@ -1,0 +1,103 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/port_list.h"
+#include "platform/posix/sysfs_port_list.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How far above a tty's device the USB device that carries it can sit: the
+// usb-serial port, then the interface, then the device.
+constexpr int kLevelsToUsbDevice = 4;
+
+// The first line of a sysfs attribute, without trailing blanks; empty if absent.
+std::string readAttribute(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    return line;
+}
+
+// The last part of the path a sysfs link points to ("serial" for .../drivers/serial).
+std::string linkName(const fs::path& link) {
+    std::error_code error;
+    fs::path target = fs::read_symlink(link, error);
+    return error ? std::string() : target.filename().string();
+}
+
+// serial_core registers every port it could have, and reports the ones with no
+// UART behind them as type 0 (unknown). Other ttys have no type at all.
+bool uartAbsent(const fs::path& ttyDir) {
+    std::error_code error;
+    fs::path type = ttyDir / "type";
+    return fs::exists(type, error) && readAttribute(type) == "0";
+}
+
+void appendPart(std::string& text, const std::string& part) {
+    if (part.empty()) {
+        return;
+    }
+    if (!text.empty()) {
+        text += ' ';
+    }
+    text += part;
+}
+
+// Driver, and for a USB adapter its ids and the names it gives itself, from the
+// device a tty belongs to and the devices above it.
+std::string describe(const fs::path& device) {
+    std::string driver;
+    fs::path at = device;
+    for (int level = 0; level < kLevelsToUsbDevice && at.has_relative_path(); ++level) {
+        // Newer kernels put serial_core's own "port" and "ctrl" devices between
+        // the tty and the hardware; their driver names say nothing to a user.
+        if (driver.empty() && linkName(at / "subsystem") != "serial-base") {
+            driver = linkName(at / "driver");
+        }
+        std::error_code error;
+        if (fs::exists(at / "idVendor", error)) {
+            std::string usb =
+                "USB " + readAttribute(at / "idVendor") + ":" + readAttribute(at / "idProduct");
+            appendPart(usb, readAttribute(at / "manufacturer"));
+            appendPart(usb, readAttribute(at / "product"));
+            return driver.empty() ? usb : driver + ", " + usb;
+        }
+        at = at.parent_path();
+    }
+    return driver;
+}
+
+}  // namespace
+
+std::vector<SerialPortInfo> listSerialPortsIn(const std::string& ttyClassDir) {
+    std::vector<SerialPortInfo> ports;
+    std::error_code error;
+    for (fs::directory_iterator entry(ttyClassDir, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const fs::path ttyDir = entry->path();
+        std::error_code linkError;
+        // Virtual terminals, pseudo-terminals and the console have no device.
+        fs::path device = fs::canonical(ttyDir / "device", linkError);
+        if (linkError || uartAbsent(ttyDir)) {
+            continue;
+        }
+        // sysfs writes '/' in a device name as '!'.
+        std::string name = ttyDir.filename().string();
+        std::replace(name.begin(), name.end(), '!', '/');
+        ports.push_back({"/dev/" + name, describe(device)});
+    }
+    sortPortsByName(ports);
+    return ports;
+}
+
+std::vector<SerialPortInfo> listSerialPorts() {
+    return listSerialPortsIn("/sys/class/tty");
+}
