@@ -1,0 +1,49 @@
+#include "ui/dlg_main_texts.h"
+
+#include <algorithm>
+
+#include "util/text_helpers.h"
+
+namespace {
+
+struct ProductPrefix {
+    uint16_t productCode;
+    const char* prefix;
+};
+
+const ProductPrefix kProductPrefixes[] = {
+    {1, "Validated: Orlan Firmware, version: "},  {2, "Validated: Quenda firmware, version: "},
+    {3, "Validated: Pelmar Firmware, version: "}, {5, "Validated: Sarvik firmware, version: "},
+    {6, "Validated: Varnox firmware, version: "}, {0x0101, "Validated: Tolmen firmware, version: "},
+};
+
+const char* prefixFor(uint16_t productCode) {
+    for (const ProductPrefix& entry : kProductPrefixes) {
+        if (entry.productCode == productCode) {
+            return entry.prefix;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+void buildFirmwareText(uint16_t productCode, uint32_t version, DialogText& text) {
+    int32_t position = appendText(prefixFor(productCode), text, kDialogTextCapacity, 0);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        if (shift != 24) {
+            position = appendText(".", text, kDialogTextCapacity, position);
+        }
+        position = appendPaddedNumber(text, kDialogTextCapacity, static_cast<uint16_t>(position),
+                                      (version >> shift) & 0xFFu);
+    }
+}
+
+void buildProgressText(uint32_t done, uint32_t total, DialogText& text) {
+    int32_t position = copyText("Uploading: ", text, kDialogTextCapacity);
+    // Counts are bounded by the loader (records, blocks), far below 2^31.
+    position = appendInteger(static_cast<int32_t>(std::min(done, total)), text, kDialogTextCapacity,
+                             position);
+    position = appendText("/", text, kDialogTextCapacity, position);
+    appendInteger(static_cast<int32_t>(total), text, kDialogTextCapacity, position);
+}
