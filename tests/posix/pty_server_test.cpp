@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/pty_server_posix.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+
+// Generous: these bound waits for events that normally come within milliseconds.
+constexpr auto kDeadline = 10s;
+constexpr int kDeadlineMs = 10000;
+
+const Bytes kIdentify = {0xAA, 0x01, 0x01};
+const Bytes kIdentifyReply = {0x55, 0x05, 0x01, 0x01, 0x00, 0x02, 0x00};
+const Bytes kQuery = {0xAA, 0x04, 0x0E, 0x01, 0x5A, 0xC3};
+const Bytes kSetHighSpeed = {0xAA, 0x03, 0x04, 0x01, 0x02};
+const Bytes kSpeedReply = {0x55, 0x01, 0x04};
+
+// The other end of the line, as a serial port user would open it: raw, 8N1.
+class Client {
+  public:
+    explicit Client(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd_ >= 0) {
+            setSpeed(B9600);
+        }
+    }
+    ~Client() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    bool isOpen() const { return fd_ >= 0; }
+
+    bool setSpeed(speed_t speed) {
+        termios settings{};
+        if (tcgetattr(fd_, &settings) != 0) {
+            return false;
+        }
+        cfmakeraw(&settings);
+        settings.c_cflag |= CLOCAL | CREAD;
+        cfsetispeed(&settings, speed);
+        cfsetospeed(&settings, speed);
+        return tcsetattr(fd_, TCSANOW, &settings) == 0;
+    }
+
+    bool send(const Bytes& bytes) {
+        return ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+
+    // Reads exactly count bytes, or fewer when the deadline passes or the line ends.
+    Bytes receive(size_t count) {
+        Bytes got;
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+            pollfd fds = {fd_, POLLIN, 0};
+            if (poll(&fds, 1, 100) <= 0) {
+                continue;
+            }
+            uint8_t buffer[256];
+            const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, count - got.size()));
+            if (n <= 0) {
+                break;
+            }
+            got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    }
+
+    // True when the line reports a hang-up (or end of file) before the deadline.
+    bool seesHangUp() {
+        pollfd fds = {fd_, POLLIN, 0};
+        if (poll(&fds, 1, kDeadlineMs) <= 0) {
+            return false;
+        }
+        if (fds.revents & POLLHUP) {
+            return true;
+        }
+        uint8_t byte = 0;
+        const ssize_t n = ::read(fd_, &byte, 1);
+        return n == 0 || (n < 0 && errno == EIO);
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+class PtyServerTest : public testing::Test {
+  protected:
+    void serve(const sim::DeviceConfig& config) {
+        server.reset(new sim::PtyServer(config));
+        std::string error;
+        ASSERT_TRUE(server->start(error)) << error;
+        ASSERT_FALSE(server->devicePath().empty());
+    }
+
+    std::unique_ptr<sim::PtyServer> server;
+};
+
+TEST_F(PtyServerTest, AnswersIdentifyOnItsDeviceSide) {
+    serve(sim::DeviceConfig{});
+    Client client(server->devicePath());
+    ASSERT_TRUE(client.isOpen());
+    ASSERT_TRUE(client.send(kIdentify));
+    EXPECT_EQ(client.receive(kIdentifyReply.size()), kIdentifyReply);
+
+    server->stop();
+    server->stop();  // a second stop is harmless
+    const sim::DeviceContent content = server->snapshot();
+    EXPECT_EQ(content.frameCount, 1u);
+    EXPECT_EQ(content.hostSpeeds, std::vector<uint32_t>{sim::kLowSpeed});
+}
+
+TEST_F(PtyServerTest, ListensAtTheSpeedItWasOrderedTo) {
+    serve(sim::DeviceConfig{});
+    Client client(server->devicePath());
+    ASSERT_TRUE(client.isOpen());
+    ASSERT_TRUE(client.send(kSetHighSpeed));
+    ASSERT_EQ(client.receive(kSpeedReply.size()), kSpeedReply);
+
+    // Still at 9600 on the client's side: the device cannot make this out.
+    ASSERT_TRUE(client.send(kIdentify));
+    ASSERT_TRUE(server->waitFor(
+        [](const sim::DeviceContent& c) { return c.garbledBytes >= kIdentify.size(); }, kDeadline));
+
+    ASSERT_TRUE(client.setSpeed(B115200));
+    ASSERT_TRUE(client.send(kIdentify));
+    // Had the 9600 frame been answered, its reply would be read here first.
+    EXPECT_EQ(client.receive(kIdentifyReply.size()), kIdentifyReply);
+
+    const sim::DeviceContent content = server->snapshot();
+    EXPECT_EQ(content.frameCount, 2u);
+    EXPECT_EQ(content.frames.back().baud, sim::kHighSpeed);
+    EXPECT_EQ(content.hostSpeeds, (std::vector<uint32_t>{sim::kLowSpeed, sim::kHighSpeed}));
+    EXPECT_EQ(content.deviceSpeeds, (std::vector<uint32_t>{sim::kLowSpeed, sim::kHighSpeed}));
+}
+
+TEST_F(PtyServerTest, HangsUpTheLineWhenAsked) {
+    sim::DeviceConfig config;
+    config.faults.hangUpAtFrame = 2;
+    serve(config);
+    Client client(server->devicePath());
+    ASSERT_TRUE(client.isOpen());
+    ASSERT_TRUE(client.send(kIdentify));
+    ASSERT_EQ(client.receive(kIdentifyReply.size()), kIdentifyReply);
+
+    ASSERT_TRUE(client.send(kQuery));
+    EXPECT_TRUE(client.seesHangUp());
+    EXPECT_TRUE(server->snapshot().hungUp);
+}
+
+TEST_F(PtyServerTest, ServesOneClientAfterAnother) {
+    serve(sim::DeviceConfig{});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Client client(server->devicePath());
+        ASSERT_TRUE(client.isOpen());
+        ASSERT_TRUE(client.send(kIdentify));
+        EXPECT_EQ(client.receive(kIdentifyReply.size()), kIdentifyReply);
+    }
+    EXPECT_EQ(server->snapshot().repliesSent, 2u);
+}
+
+TEST_F(PtyServerTest, WaitForGivesUpAtItsTimeout) {
+    serve(sim::DeviceConfig{});
+    EXPECT_FALSE(
+        server->waitFor([](const sim::DeviceContent& c) { return c.frameCount > 0; }, 1ms));
+}
+
+}  // namespace
