@@ -309,6 +309,8 @@ int BootProtocol::onBasicEcho(const uint8_t* frame) {
         finishUpload(kStatusSyncError);
         return kResultNothing;
     }
+    // The echo is settled: from here on as after any other answer.
+    state_ = kStateAwaitBasicAck;
     continueBasicUpload();
     return kResultNothing;
 }
