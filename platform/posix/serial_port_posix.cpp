@@ -152,6 +152,8 @@ class PosixSerialPort final : public SerialPort {
         if (fd_ < 0) {
             return;
         }
+        // The driver's queue is watched here; what is left in the UART's own
+        // FIFO after that, close() waits for.
         if (!waitForOutputToLeave(fd_, kCloseDrainMs)) {
             // The line does not move; close() would otherwise wait for these
             // bytes for the driver's closing time (30 s on many serial ports).

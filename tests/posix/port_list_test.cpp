@@ -126,16 +126,20 @@ TEST(PortListTest, MachineWithoutTtyClassHasNoPorts) {
     EXPECT_TRUE(listSerialPortsIn("/nonexistent/class/tty").empty());
 }
 
-TEST(PortListTest, ThisMachineListsDevicesButNoPseudoTerminal) {
+TEST(PortListTest, ThisMachineListsNoTerminalThatIsNotASerialPort) {
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(master, 0);
     char slave[128] = {};
     ASSERT_EQ(ptsname_r(master, slave, sizeof slave), 0);
+    // Every Linux machine has these in its tty class; none is a serial port.
+    const std::vector<std::string> notSerial = {slave,      "/dev/console", "/dev/ptmx",
+                                                "/dev/tty", "/dev/tty0",    "/dev/tty1"};
     for (const SerialPortInfo& port : listSerialPorts()) {
         SCOPED_TRACE(port.name);
         EXPECT_EQ(port.name.rfind("/dev/", 0), 0u);
-        EXPECT_NE(port.name, slave);
-        EXPECT_EQ(port.name.find("/dev/pts/"), std::string::npos);
+        for (const std::string& name : notSerial) {
+            EXPECT_NE(port.name, name);
+        }
     }
     close(master);
 }
