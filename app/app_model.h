@@ -18,7 +18,7 @@ enum UserMessageCode : uint32_t {
 };
 
 class AppModel : public iNotificationListener {
-public:
+  public:
     AppModel() = default;
     ~AppModel() override = default;
 
@@ -36,7 +36,7 @@ public:
     void setSender(iWMUserSender* sender) { sender_ = sender; }
     void setCallback(iMainDlgCallback* callback) { callback_ = callback; }
 
-private:
+  private:
     std::mutex lock_;
     uint32_t progressDone_ = 0;
     uint32_t progressTotal_ = 0;

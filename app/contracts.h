@@ -10,17 +10,17 @@
 // Receives the 200 ms tick. Called on the heartbeat thread with the heartbeat's
 // lock held.
 class iHeartBeatListener {
-public:
+  public:
     virtual void onHeartBeat() = 0;
 
-protected:
+  protected:
     ~iHeartBeatListener() = default;
 };
 
 // Commands to the engine. Each one queues one message and returns at once; the
 // outcome arrives later through iNotificationListener. Callable from any thread.
 class iBootLoaderControl : public iHeartBeatListener {
-public:
+  public:
     virtual void setFile(const WideChar* path) = 0;
     // port: COM number (1 = COM1); speedMode 2 = 115200 baud, anything else 9600;
     // dataFile 1 for a data file, 0 for a firmware image. Each travels as one byte.
@@ -34,7 +34,7 @@ public:
 
 // Engine reports. Called on the engine thread only.
 class iNotificationListener {
-public:
+  public:
     virtual void onFileStatus(uint32_t status) = 0;
     virtual void onConnectionStatus(uint32_t status) = 0;
     // info is valid only during the call; the receiver copies it.
@@ -47,16 +47,16 @@ public:
 // Hands one notification over to the user-interface thread (the dialog posts
 // WM_USER; the terminal front end queues it). Called on the engine thread.
 class iWMUserSender {
-public:
+  public:
     virtual bool sendUserMessage(uint32_t code, uint32_t value) = 0;
 
-protected:
+  protected:
     ~iWMUserSender() = default;
 };
 
 // What the relay calls on the user-interface thread.
 class iMainDlgCallback {
-public:
+  public:
     virtual void showFileStatus(uint32_t status) = 0;
     virtual void showConnectionStatus(uint32_t status) = 0;
     virtual void showBootInfo(uint32_t value, const BootInfo& info) = 0;

@@ -14,7 +14,7 @@ enum HandlerResult : int {
 // What the dispatcher hands on to the bootloader protocol. Everything runs on the
 // engine thread.
 class iProtocol {
-public:
+  public:
     // After the port opened and the settle pause. highSpeed: opened at 115200.
     virtual int startHandshake(uint8_t dataFileFlag, bool highSpeed) = 0;
     // Bytes of one data message (1..31), fed to the reply assembler.
@@ -25,6 +25,6 @@ public:
     virtual void beginUpload(const uint8_t* message, size_t length) = 0;
     virtual void loadFile(const WideChar* path) = 0;
 
-protected:
+  protected:
     ~iProtocol() = default;
 };

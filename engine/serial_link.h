@@ -5,7 +5,7 @@
 // The engine's side of the serial line, as the protocol sees it. The real link
 // owns the port and the reader thread; tests substitute a recorder.
 class iSerialLink {
-public:
+  public:
     // Opens the port at 115200 baud for speedMode 2, else 9600. False when it
     // cannot be opened.
     virtual bool openPort(uint8_t portNumber, uint8_t speedMode) = 0;
@@ -20,6 +20,6 @@ public:
     // The pause that gives a device time to settle before the handshake.
     virtual void pause(int milliseconds) = 0;
 
-protected:
+  protected:
     ~iSerialLink() = default;
 };

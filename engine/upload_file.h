@@ -55,12 +55,12 @@ enum class HeaderCheck : int { Ok = 0, NotUploadFile = 1, CannotOpen = 2 };
 HeaderCheck checkHeader(const WideChar* path, FileHeaderSummary& summary);
 
 enum class LoadOutcome {
-    NothingLoaded,      // no load has happened yet
+    NothingLoaded,  // no load has happened yet
     Loaded,
     CannotOpen,
     NotUploadFile,
-    RecordsRejected,    // record count outside 1..1023 or table not inside the file
-    PayloadRejected,    // payload length out of range or payload not inside the file
+    RecordsRejected,  // record count outside 1..1023 or table not inside the file
+    PayloadRejected,  // payload length out of range or payload not inside the file
 };
 
 // The engine's in-memory copy of the upload file. Replaced as a whole by every

@@ -9,7 +9,7 @@
 // whole messages into and the engine thread alone reads. On Windows it is a named
 // pipe that only this process can reach; on POSIX an anonymous pipe.
 class CommandPipe {
-public:
+  public:
     enum class ReadOutcome { Data, Stopped, Failed };
 
     // Creates the channel; check valid() before use.

@@ -5,7 +5,7 @@
 // I/O (the command pipe's read, the serial port's read). Manual-reset events stay
 // signalled until reset; auto-reset events clear when a wait takes them.
 class Event {
-public:
+  public:
     enum class Mode { ManualReset, AutoReset };
 
     explicit Event(Mode mode);
@@ -23,7 +23,7 @@ public:
     // that polls readable while the event is signalled.
     intptr_t nativeHandle() const { return native_; }
 
-private:
+  private:
     Mode mode_;
     intptr_t native_;
 };

@@ -11,7 +11,7 @@
 // flow control, no character translation. The engine thread writes and changes
 // speed; the reader thread reads, concurrently, on the same port.
 class SerialPort {
-public:
+  public:
     enum class ReadOutcome { Data, Stopped, Failed };
     enum class WriteOutcome { Written, TimedOut, Failed };
 
