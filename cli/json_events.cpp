@@ -1,0 +1,65 @@
+#include "cli/json_events.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/status_codes.h"
+#include "util/utf.h"
+
+namespace {
+
+const char* lineName(StatusLine line) {
+    switch (line) {
+        case StatusLine::File:
+            return "file";
+        case StatusLine::Connection:
+            return "connection";
+        case StatusLine::Upload:
+            return "upload";
+    }
+    return "";
+}
+
+// Paths in diagnostics need not be UTF-8 on POSIX; such bytes become U+FFFD
+// instead of failing the event.
+std::string dumpLine(const nlohmann::ordered_json& event) {
+    return event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string messageOf(uint32_t code) {
+    const WideChar* message = statusMessage(code);
+    return message != nullptr ? toUtf8(message) : std::string();
+}
+
+}  // namespace
+
+std::string statusEvent(StatusLine line, uint32_t code) {
+    const nlohmann::ordered_json event = {{"event", "status"},
+                                          {"line", lineName(line)},
+                                          {"code", code},
+                                          {"message", messageOf(code)}};
+    return dumpLine(event);
+}
+
+std::string bootInfoEvent(const BootInfo& info) {
+    const nlohmann::ordered_json event = {
+        {"event", "bootinfo"},           {"deviceId", info.deviceId},
+        {"reportWord", info.reportWord}, {"reportByte", info.reportByte},
+        {"bootMode", info.bootMode},     {"compatible", info.compatible != 0}};
+    return dumpLine(event);
+}
+
+std::string progressEvent(uint32_t done, uint32_t total) {
+    const nlohmann::ordered_json event = {{"event", "progress"}, {"done", done}, {"total", total}};
+    return dumpLine(event);
+}
+
+std::string diagnosticEvent(const std::string& text) {
+    const nlohmann::ordered_json event = {{"event", "diagnostic"}, {"message", text}};
+    return dumpLine(event);
+}
+
+std::string resultEvent(int exitCode, const char* outcome) {
+    const nlohmann::ordered_json event = {
+        {"event", "result"}, {"exit", exitCode}, {"outcome", outcome}};
+    return dumpLine(event);
+}

@@ -1,0 +1,30 @@
+#include "cli/json_output.h"
+
+#include "cli/json_events.h"
+
+void JsonUploadOutput::writeLine(const std::string& line) {
+    std::fprintf(out_, "%s\n", line.c_str());
+    std::fflush(out_);
+}
+
+void JsonUploadOutput::status(StatusLine line, uint32_t code) {
+    writeLine(statusEvent(line, code));
+}
+
+void JsonUploadOutput::bootInfo(const BootInfo& info) {
+    writeLine(bootInfoEvent(info));
+}
+
+void JsonUploadOutput::progress(uint32_t done, uint32_t total) {
+    writeLine(progressEvent(done, total));
+}
+
+void JsonUploadOutput::diagnostic(const std::string& text) {
+    writeLine(diagnosticEvent(text));
+    std::fprintf(err_, "%s\n", text.c_str());
+    std::fflush(err_);
+}
+
+void JsonUploadOutput::result(int exitCode, const char* outcome) {
+    writeLine(resultEvent(exitCode, outcome));
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The terminal's side of the notification relay. The engine thread posts each
+// notification through UserMessageQueue (the terminal's iWMUserSender); the main
+// thread drains the queue, hands every message to AppModel::dispatchUserMessage,
+// and AppModel calls TerminalFrontEnd (the terminal's iMainDlgCallback), which
+// passes the notification on to whoever decides what the program does next.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "app/contracts.h"
+
+struct UserMessage {
+    uint32_t code = 0;
+    uint32_t value = 0;
+};
+
+class UserMessageQueue : public iWMUserSender {
+  public:
+    enum class WaitOutcome { Message, DeviceActive, Interrupted, TimedOut };
+
+    // Engine thread. Waits while the queue is full (the main thread drains it);
+    // after close() messages are dropped, so the engine never waits on a program
+    // that is shutting down.
+    bool sendUserMessage(uint32_t code, uint32_t value) override;
+
+    // Any thread: the device answered something, so a wait for it starts afresh.
+    void noteDeviceActivity();
+    // Any thread but a signal handler: the user asked the program to stop.
+    void interrupt();
+    // Main thread, before the engine is shut down.
+    void close();
+
+    // Main thread. Returns the next message in order, or reports device activity,
+    // an interruption or that the deadline passed. An interruption is reported
+    // once; queued messages come before it.
+    WaitOutcome waitNext(std::chrono::steady_clock::time_point deadline, UserMessage& message);
+
+  private:
+    // Progress can come in bursts (one report per stream chunk); the queue is
+    // fixed so that posting never allocates on the engine thread.
+    static constexpr size_t kCapacity = 256;
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    UserMessage ring_[kCapacity];
+    size_t head_ = 0;
+    size_t count_ = 0;
+    bool activity_ = false;
+    bool interrupted_ = false;
+    bool closed_ = false;
+};
+
+// One notification as the terminal front end receives it from the relay.
+struct Notification {
+    enum class Kind { FileStatus, ConnectionStatus, BootInfo, UploadStatus, Progress };
+    Kind kind = Kind::ConnectionStatus;
+    uint32_t status = 0;  // the three status kinds
+    BootInfo info;        // BootInfo
+    uint32_t done = 0;    // Progress
+    uint32_t total = 0;
+};
+
+class iNotificationHandler {
+  public:
+    virtual void handle(const Notification& notification) = 0;
+
+  protected:
+    ~iNotificationHandler() = default;
+};
+
+class TerminalFrontEnd : public iMainDlgCallback {
+  public:
+    explicit TerminalFrontEnd(iNotificationHandler& handler) : handler_(handler) {}
+
+    void showFileStatus(uint32_t status) override;
+    void showConnectionStatus(uint32_t status) override;
+    void showBootInfo(uint32_t value, const BootInfo& info) override;
+    void showUploadStatus(uint32_t status) override;
+    void showProgress(uint32_t done, uint32_t total) override;
+
+  private:
+    void passStatus(Notification::Kind kind, uint32_t status);
+
+    iNotificationHandler& handler_;
+};

@@ -1,0 +1,56 @@
+#include "cli/text_output.h"
+
+#include <utility>
+
+#include "app/status_codes.h"
+#include "cli/file_texts.h"
+#include "util/utf.h"
+
+TextUploadOutput::TextUploadOutput(std::FILE* out, std::FILE* err, ProgressForm form,
+                                   ProgressBar bar, Clock clock)
+    : out_(out), err_(err), form_(form), bar_(std::move(bar)), clock_(std::move(clock)) {}
+
+void TextUploadOutput::endBarLine() {
+    if (barShown_) {
+        std::fputc('\n', out_);
+        barShown_ = false;
+    }
+}
+
+void TextUploadOutput::status(StatusLine /*line*/, uint32_t code) {
+    const WideChar* message = statusMessage(code);
+    if (message == nullptr) {
+        return;
+    }
+    endBarLine();
+    std::fprintf(out_, "%s\n", toUtf8(message).c_str());
+    std::fflush(out_);
+}
+
+void TextUploadOutput::bootInfo(const BootInfo& /*info*/) {
+    // People read the status line that goes with it; the numbers are for --json.
+}
+
+void TextUploadOutput::progress(uint32_t done, uint32_t total) {
+    if (form_ == ProgressForm::Lines) {
+        std::fprintf(out_, "%s\n", progressText(done, total).c_str());
+    } else {
+        // Carriage return and erase to the end of the line: the bar redraws in place.
+        std::fprintf(out_, "\r%s\x1b[K", bar_.update(done, total, clock_()).c_str());
+        barShown_ = true;
+    }
+    std::fflush(out_);
+}
+
+void TextUploadOutput::diagnostic(const std::string& text) {
+    endBarLine();
+    std::fflush(out_);
+    std::fprintf(err_, "%s\n", text.c_str());
+    std::fflush(err_);
+}
+
+void TextUploadOutput::result(int /*exitCode*/, const char* /*outcome*/) {
+    // The exit code tells scripts; people have read the status lines.
+    endBarLine();
+    std::fflush(out_);
+}

@@ -1,0 +1,212 @@
+#include "cli/upload_command.h"
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "app/app_model.h"
+#include "app/heart_beat.h"
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/file_examination.h"
+#include "cli/interrupt_watch.h"
+#include "cli/json_output.h"
+#include "cli/terminal_front_end.h"
+#include "cli/text_output.h"
+#include "cli/trace_writer.h"
+#include "cli/upload_flow.h"
+#include "engine/comm_control.h"
+#include "platform/serial_port.h"
+#include "util/utf.h"
+
+using SteadyClock = std::chrono::steady_clock;
+
+CLI::App* addUploadCommand(CLI::App& app, UploadOptions& options) {
+    CLI::App* upload =
+        app.add_subcommand("upload", "Upload a firmware image or a Quenda data file to a device.");
+    upload
+        ->add_option("--port", options.port,
+                     "Serial port of the device: /dev/ttyUSB0, COM3 (see 'ports')")
+        ->required()
+        ->type_name("DEVICE");
+    upload
+        ->add_option("--baud", options.baud,
+                     "Line speed to connect at; 115200 is the dialog's \"Connect at 115200 "
+                     "Baud\"")
+        ->check(CLI::IsMember({9600, 115200}))
+        ->default_val(9600)
+        ->type_name("9600|115200");
+    upload
+        ->add_option("--timeout", options.timeoutSeconds,
+                     "Longest wait for the device, in seconds. The handshake has pauses "
+                     "of its own of about 3 s, so give more than that")
+        ->check(CLI::Range(1, 86400))
+        ->default_val(30)
+        ->type_name("SECONDS");
+    upload->add_flag("--force", options.force,
+                     "Upload a firmware image even if it does not list the connected device");
+    upload->add_flag("--trace", options.trace,
+                     "Write every frame sent and received to standard error, in hex");
+    upload->add_flag("--json", options.json,
+                     "Write one JSON object per line for every status, progress report "
+                     "and the result, for programs");
+    upload->add_option("FILE", options.file, "Firmware image (SVFW) or data file (SVDS)")
+        ->required()
+        ->type_name("");
+    return upload;
+}
+
+namespace {
+
+// What the engine counts its progress in: blocks of a data file, chunks of a
+// firmware stream, or groups of StepRecords in an image without a stream.
+const char* progressUnit(const LoadedImage& image) {
+    if (image.kind == kKindDataFile) {
+        return "blocks";
+    }
+    for (const Record& record : image.records) {
+        if (record.type == kStreamRecord) {
+            return "chunks";
+        }
+    }
+    return "steps";
+}
+
+std::unique_ptr<iUploadOutput> makeOutput(const UploadOptions& options, const LoadedImage& image) {
+    if (options.json) {
+        return std::make_unique<JsonUploadOutput>(stdout, stderr);
+    }
+    // Trace lines on the same terminal would break the bar apart.
+    const bool bar = isTerminal(stdout) && !options.trace;
+    const SteadyClock::time_point start = SteadyClock::now();
+    return std::make_unique<TextUploadOutput>(
+        stdout, stderr,
+        bar ? TextUploadOutput::ProgressForm::Bar : TextUploadOutput::ProgressForm::Lines,
+        ProgressBar(progressUnit(image), image.payload.size()),
+        [start] { return std::chrono::duration<double>(SteadyClock::now() - start).count(); });
+}
+
+// Everything one upload runs on, in the order start-up wires it.
+struct UploadSession {
+    UploadSession(const UploadOptions& options, bool dataFile, iUploadOutput& output);
+
+    int run(const std::u16string& path, bool dataFile, const UploadOptions& options);
+    void waitUntilFinished(int timeoutSeconds);
+    void sendCommand(UploadFlow::Command command);
+    void shutDown();
+
+    UserMessageQueue queue;
+    InterruptWatch interruptWatch;  // before the first thread is started
+    UploadFlow flow;
+    TerminalFrontEnd frontEnd;
+    TraceWriter tracer;
+    HeartBeat heartBeat;
+    AppModel model;
+    std::unique_ptr<CommControl> engine;
+};
+
+EngineOptions engineOptions(UserMessageQueue& queue, TraceWriter& tracer, bool trace) {
+    EngineOptions options;
+    // Every frame either way shows that the exchange with the device goes on.
+    options.trace = [&queue, &tracer, trace](TraceDirection direction, const uint8_t* bytes,
+                                             size_t count) {
+        queue.noteDeviceActivity();
+        if (trace) {
+            tracer.write(direction, bytes, count);
+        }
+    };
+    return options;
+}
+
+UploadSession::UploadSession(const UploadOptions& options, bool dataFile, iUploadOutput& output)
+    : interruptWatch([this] { queue.interrupt(); }),
+      flow(UploadFlow::Settings{dataFile, options.force, options.timeoutSeconds}, output),
+      frontEnd(flow),
+      tracer(stderr, SteadyClock::now()) {
+    // The engine hands over a port number; the command line opens the path given.
+    const std::string device = options.port;
+    PortOpener opener = [device](uint8_t /*portNumber*/, uint32_t baud) {
+        return openSerialDevice(device, baud);
+    };
+    engine = std::make_unique<CommControl>(model, std::move(opener),
+                                           engineOptions(queue, tracer, options.trace));
+    heartBeat.setListener(engine.get());
+    model.setSender(&queue);
+    model.setCallback(&frontEnd);
+    heartBeat.start();
+}
+
+void UploadSession::sendCommand(UploadFlow::Command command) {
+    switch (command) {
+        case UploadFlow::Command::StartUpload:
+            engine->startUpload();
+            break;
+        case UploadFlow::Command::Disconnect:
+            engine->disconnect();
+            break;
+        case UploadFlow::Command::None:
+            break;
+    }
+}
+
+void UploadSession::waitUntilFinished(int timeoutSeconds) {
+    const auto timeout = std::chrono::seconds(timeoutSeconds);
+    SteadyClock::time_point deadline = SteadyClock::now() + timeout;
+    while (flow.phase() != UploadFlow::Phase::Finished) {
+        UserMessage message;
+        switch (queue.waitNext(deadline, message)) {
+            case UserMessageQueue::WaitOutcome::Message:
+                model.dispatchUserMessage(message.code, message.value);
+                break;
+            case UserMessageQueue::WaitOutcome::DeviceActive:
+                break;
+            case UserMessageQueue::WaitOutcome::Interrupted:
+                flow.onInterrupt();
+                break;
+            case UserMessageQueue::WaitOutcome::TimedOut:
+                flow.onTimeOut();
+                break;
+        }
+        deadline = SteadyClock::now() + timeout;
+        sendCommand(flow.takeCommand());
+    }
+}
+
+// The start-up order backwards: nobody is called back, no tick reaches the
+// engine, then the engine thread and the port end.
+void UploadSession::shutDown() {
+    model.setCallback(nullptr);
+    queue.close();
+    heartBeat.clearListener();
+    heartBeat.stop();
+    engine->shutdown();
+}
+
+int UploadSession::run(const std::u16string& path, bool dataFile, const UploadOptions& options) {
+    if (!engine->channelReady()) {
+        std::fprintf(stderr, "Error: The engine's command channel could not be created.\n");
+        shutDown();
+        return kExitDeviceFailed;
+    }
+    engine->setFile(path.c_str());
+    engine->connect(1, options.baud == 115200 ? 2 : 1, dataFile ? 1 : 0);
+    waitUntilFinished(options.timeoutSeconds);
+    shutDown();
+    return flow.exitCode();
+}
+
+}  // namespace
+
+int runUpload(const UploadOptions& options) {
+    const FileExamination examination = examineUploadFile(options.file);
+    const std::string refusal = refusalText(examination, options.file);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return kExitUsage;
+    }
+    const bool dataFile = examination.summary.kind == kKindDataFile;
+    std::unique_ptr<iUploadOutput> output = makeOutput(options, examination.image);
+    UploadSession session(options, dataFile, *output);
+    return session.run(fromUtf8(options.file), dataFile, options);
+}

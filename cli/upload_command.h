@@ -1,0 +1,24 @@
+#pragma once
+// solvane-upload upload --port DEVICE [--baud 9600|115200] [--timeout SECONDS]
+//                       [--force] [--trace] [--json] FILE
+#include <cstdint>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+struct UploadOptions {
+    std::string port;
+    uint32_t baud = 9600;
+    int timeoutSeconds = 30;
+    bool force = false;
+    bool trace = false;
+    bool json = false;
+    std::string file;
+};
+
+CLI::App* addUploadCommand(CLI::App& app, UploadOptions& options);
+
+// Runs the upload and returns the exit code.
+int runUpload(const UploadOptions& options);

@@ -1,0 +1,23 @@
+#pragma once
+// Where an upload's story goes: status lines and progress for people, or one JSON
+// object per line for programs. The program's own diagnostics always go to
+// standard error, whichever form standard output has.
+#include <cstdint>
+#include <string>
+
+#include "app/boot_info.h"
+
+// The dialog line a status belongs to; JSON names it.
+enum class StatusLine { File, Connection, Upload };
+
+class iUploadOutput {
+  public:
+    virtual void status(StatusLine line, uint32_t code) = 0;
+    virtual void bootInfo(const BootInfo& info) = 0;
+    virtual void progress(uint32_t done, uint32_t total) = 0;
+    // The program's own words to the user (time-out, --force), on standard error.
+    virtual void diagnostic(const std::string& text) = 0;
+    // The end of the upload: the exit code and a one-word outcome.
+    virtual void result(int exitCode, const char* outcome) = 0;
+    virtual ~iUploadOutput() = default;
+};
