@@ -15,9 +15,15 @@ echo "== native tests"
 ctest --test-dir build/native --output-on-failure -j "$jobs"
 
 echo "== Windows build (mingw-w64)"
+windows_started=$SECONDS
+# The Wine prefix is made (on a fresh machine) while the Windows build runs.
+bash -c 'source scripts/wine-env.sh' >/dev/null 2>&1 &
+wine_setup=$!
 cmake -S . -B build/windows -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build build/windows -j "$jobs"
 echo "== Windows tests (Wine)"
+wait "$wine_setup" || true
 source scripts/wine-env.sh
 ctest --test-dir build/windows --output-on-failure -j "$jobs"
+echo "== Windows build and tests took $((SECONDS - windows_started)) s"
