@@ -53,8 +53,8 @@ struct DeviceContent {
     std::vector<size_t> streamChunkSizes;
     size_t streamSteps = 0;                // bare WriteSteps that follow chunks
     std::map<uint16_t, DataBlock> blocks;  // by block number; a resent block replaces
-    size_t frameCount = 0;                 // whole frames received
-    size_t rejectedFrames = 0;             // whole frames the device did not accept
+    size_t frameCount = 0;                 // whole frames received, as listed in frames
+    size_t rejectedFrames = 0;             // frames refused, also those too long to hold
     size_t strayBytes = 0;                 // bytes outside any frame
     size_t garbledBytes = 0;               // bytes sent at a speed the line was not at
     size_t repliesSent = 0;                // replies that went out, whole or not

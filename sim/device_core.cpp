@@ -62,7 +62,6 @@ void DeviceCore::feed(const uint8_t* bytes, size_t count, uint32_t senderBaud,
                 ++content_.strayBytes;
                 break;
             case RequestReader::Outcome::Overlong:
-                ++content_.frameCount;
                 ++content_.rejectedFrames;
                 break;
             case RequestReader::Outcome::Complete:

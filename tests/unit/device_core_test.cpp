@@ -347,7 +347,7 @@ TEST_F(DeviceCoreTest, CountsOutAFrameTooLongForItsBuffer) {
     line.resize(line.size() + length, 0xAA);  // would be frames if not counted out
     line.insert(line.end(), kIdentify.begin(), kIdentify.end());
     EXPECT_EQ(send(line), hex("55 05 01 01 00 02 00"));
-    EXPECT_EQ(content().frameCount, 2u);
+    EXPECT_EQ(content().frameCount, 1u);
     EXPECT_EQ(content().rejectedFrames, 1u);
 }
 
