@@ -42,11 +42,17 @@ int writeRecord(const sim::PtyServer& server, const std::string& folder) {
 }  // namespace
 
 int runSimulate(const SimulateOptions& options) {
+    sim::DeviceConfig config;
+    std::string error;
+    if (!deviceConfigFrom(*options.command, config, error)) {
+        std::fprintf(stderr,
+                     "solvane-upload: %s\nRun 'solvane-upload simulate --help' for usage.\n",
+                     error.c_str());
+        return kExitUsage;
+    }
     StopRequest stop;
     InterruptWatch interruptWatch([&stop] { stop.raise(); });
-    const sim::DeviceConfig config = deviceConfigFrom(options);
     sim::PtyServer server(config);
-    std::string error;
     if (!server.start(error)) {
         std::fprintf(stderr, "Error: cannot create a pseudo-terminal: %s\n", error.c_str());
         return kExitDeviceFailed;

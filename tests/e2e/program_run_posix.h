@@ -1,0 +1,49 @@
+#pragma once
+// Runs the real solvane-upload as a user would, with its standard output and
+// standard error captured, and lets a test wait for a line or send a signal.
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+    bool exited = false;  // false: still running at the deadline, then killed
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class RunningProgram {
+  public:
+    explicit RunningProgram(const std::vector<std::string>& arguments);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Collects output until standard output holds text; false at the deadline.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds deadline);
+    // Standard output as collected so far.
+    const std::string& outputSoFar() const { return result_.out; }
+    void sendSignal(int signal);
+    // Collects the rest of the output and the exit code; kills the program if it
+    // is still running at the deadline.
+    ProgramResult finish(std::chrono::milliseconds deadline);
+
+  private:
+    // Reads what is there, waiting at most waitMs; false once both streams ended.
+    bool pump(int waitMs);
+
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    ProgramResult result_;
+};
+
+// Runs solvane-upload with these arguments to the end.
+ProgramResult runUploader(const std::vector<std::string>& arguments,
+                          std::chrono::milliseconds deadline = std::chrono::seconds(60));
+
+std::string uploaderPath();
+std::vector<std::string> splitLines(const std::string& text);
