@@ -164,6 +164,9 @@ TEST_F(FirmwareUploadTest, SyncRecordEchoIsComparedBeforeTheUploadGoesOn) {
             SCOPED_TRACE(testing::Message() << c.name << ", device " << device);
             connect(device,
                     firmwareImage({record(3, 0, 3, 0), record(1, 0x42), record(2)}, payload));
+            // The right echo, arriving while idle, is ignored; a short answer later
+            // must not be completed from what it left behind.
+            EXPECT_TRUE(answer(fakes::replyFrame({0x18, 0xE1, 0xE2, 0xE3})).empty());
             EXPECT_EQ(upload(),
                       (std::vector<Bytes>{{0xAA, 0x06, 0x18, 0x01, 0x03, 0x0A, 0x0B, 0x0C}}));
             EXPECT_EQ(h.protocol.engineState(),

@@ -14,6 +14,11 @@ using fakes::identityReply;
 using fakes::identityWord;
 using fakes::Note;
 
+// The device's timing, as the user sees it: 10 s for the first bootloader answer,
+// 3 s for a restart or a speed change, at 200 ms a tick.
+constexpr int kTimeOutTicks = 50;
+constexpr int kCountdown = 15;
+
 const Bytes kIdentify{0xAA, 0x01, 0x01};
 const Bytes kBootQuery{0xAA, 0x04, 0x0E, 0x01, 0x5A, 0xC3};
 const Bytes kEnterBootloader{0xAA, 0x04, 0x0E, 0x00, 0x3C, 0xA5};
@@ -58,7 +63,7 @@ TEST_F(HandshakeTest, AnUnknownFileFlagSendsNothingAndSetsNoTimeOut) {
     EXPECT_EQ(h.protocol.startHandshake(2, false), kResultNothing);
     EXPECT_TRUE(h.link.frames.empty());
     EXPECT_EQ(h.protocol.engineState(), kStateInitial);
-    EXPECT_EQ(h.ticks(kHandshakeTimeoutTicks + 5), kResultNothing);
+    EXPECT_EQ(h.ticks(kTimeOutTicks + 5), kResultNothing);
     EXPECT_TRUE(h.listener.notes.empty());
 }
 
@@ -111,7 +116,7 @@ TEST_F(HandshakeTest, OtherFirmwareDevicesMoveTo115200AfterTheCountdown) {
     // The SetSpeed answer is not looked at.
     EXPECT_EQ(h.feed(fakes::replyFrame({0x77, 0x01, 0x02})), kResultNothing);
     EXPECT_EQ(h.protocol.engineState(), kStateCountdown);
-    EXPECT_EQ(h.ticks(kCountdownTicks - 1), kResultNothing);
+    EXPECT_EQ(h.ticks(kCountdown - 1), kResultNothing);
     EXPECT_TRUE(h.link.frames.empty());
     EXPECT_TRUE(h.link.speeds.empty());
 
@@ -132,7 +137,7 @@ TEST_F(HandshakeTest, TransferParamsAreTakenFromAnyAnswerAndMissingOnesReadAsZer
     reachBootInfo(2);
     h.feed(bootInfoReply(0xFF, 0xFFFFFFFF));
     h.feed(fakes::ackReply());
-    h.ticks(kCountdownTicks);
+    h.ticks(kCountdown);
     // Shorter than the three values and with another command byte: bytes beyond
     // the payload are not those of the earlier, longer answer.
     EXPECT_EQ(h.feed(fakes::replyFrame({0x99, 0x10, 0x00, 0x00, 0x00, 0x20})), kResultReady);
@@ -192,7 +197,7 @@ TEST_F(HandshakeTest, AnswersOtherThanIdentifyAreIgnoredWhileWaitingForIt) {
             EXPECT_EQ(h.feed(reply), kResultNothing);
         }
         // A device that never answers Identify: no time-out, no status.
-        EXPECT_EQ(h.ticks(3 * kHandshakeTimeoutTicks), kResultNothing);
+        EXPECT_EQ(h.ticks(3 * kTimeOutTicks), kResultNothing);
         EXPECT_EQ(h.protocol.engineState(), waiting);
         EXPECT_TRUE(h.link.frames.empty());
         EXPECT_TRUE(h.listener.notes.empty());
@@ -290,7 +295,7 @@ TEST_F(HandshakeTest, RestartFrom115200AsksAgainAt9600AfterTheCountdown) {
 
     // The restarting device may babble; nothing is sent until the countdown ends.
     EXPECT_EQ(h.feed(bootQueryReply(3)), kResultNothing);
-    h.ticks(kCountdownTicks - 1);
+    h.ticks(kCountdown - 1);
     EXPECT_TRUE(h.link.frames.empty());
     EXPECT_TRUE(h.link.speeds.empty());
 
@@ -303,7 +308,7 @@ TEST_F(HandshakeTest, RestartFrom115200AsksAgainAt9600AfterTheCountdown) {
 TEST_F(HandshakeTest, RestartOnA9600PortKeepsTheSpeed) {
     reachBootQuery(1, false);
     h.feed(bootQueryReply(1));
-    h.ticks(kCountdownTicks);
+    h.ticks(kCountdown);
     EXPECT_TRUE(h.link.speeds.empty());
     EXPECT_EQ(h.link.takeFrames(), (std::vector<Bytes>{kEnterBootloader, kBootQuery}));
 }
@@ -311,7 +316,7 @@ TEST_F(HandshakeTest, RestartOnA9600PortKeepsTheSpeed) {
 TEST_F(HandshakeTest, AfterARestartOnlyAFreshBootloaderIsAccepted) {
     reachBootQuery(1, false);
     h.feed(bootQueryReply(1));
-    h.ticks(kCountdownTicks);
+    h.ticks(kCountdown);
     h.forget();
 
     for (const Bytes& reply : {bootQueryReply(2), bootQueryReply(3), fakes::ackReply()}) {
@@ -334,7 +339,7 @@ TEST_F(HandshakeTest, UnansweredFirstQueryTimesOutOnThe50thTick) {
     h.protocol.startHandshake(0, false);
     h.feed(identityReply(identityWord(2)));
     h.forget();
-    for (int tick = 1; tick < kHandshakeTimeoutTicks; ++tick) {
+    for (int tick = 1; tick < kTimeOutTicks; ++tick) {
         ASSERT_EQ(h.protocol.handleTick(), kResultNothing) << "tick " << tick;
     }
     EXPECT_TRUE(h.listener.notes.empty());
@@ -342,7 +347,7 @@ TEST_F(HandshakeTest, UnansweredFirstQueryTimesOutOnThe50thTick) {
     EXPECT_EQ(h.listener.take(), std::vector<Note>{connectionStatus(kStatusCannotConnectSafeMode)});
     EXPECT_EQ(h.protocol.engineState(), kStateAwaitBootQuery);
     // It fires once per connection.
-    EXPECT_EQ(h.ticks(kHandshakeTimeoutTicks), kResultNothing);
+    EXPECT_EQ(h.ticks(kTimeOutTicks), kResultNothing);
     EXPECT_TRUE(h.listener.notes.empty());
 }
 
@@ -355,7 +360,7 @@ TEST_F(HandshakeTest, TimeOutIsNotRaisedDuringOrAfterARestart) {
         h.ticks(ticksBeforeAnswer);
         h.feed(bootQueryReply(1));
         h.forget();
-        for (int tick = ticksBeforeAnswer; tick < 2 * kHandshakeTimeoutTicks; ++tick) {
+        for (int tick = ticksBeforeAnswer; tick < 2 * kTimeOutTicks; ++tick) {
             ASSERT_EQ(h.protocol.handleTick(), kResultNothing) << "tick " << tick;
         }
         EXPECT_TRUE(h.listener.notes.empty());
@@ -365,9 +370,9 @@ TEST_F(HandshakeTest, TimeOutIsNotRaisedDuringOrAfterARestart) {
 
 TEST_F(HandshakeTest, TimeOutIsMeasuredFromTheStartOfEachHandshake) {
     reachBootQuery(1);
-    h.ticks(kHandshakeTimeoutTicks - 1);
+    h.ticks(kTimeOutTicks - 1);
     reachBootQuery(1);
-    EXPECT_EQ(h.ticks(kHandshakeTimeoutTicks - 1), kResultNothing);
+    EXPECT_EQ(h.ticks(kTimeOutTicks - 1), kResultNothing);
     EXPECT_EQ(h.ticks(1), kResultDisconnect);
 }
 
@@ -414,7 +419,7 @@ TEST_F(HandshakeTest, SafeModeIsReportedExactlyWhenTheBootModeIs2) {
         int result = h.feed(bootInfoReply(0, 0));
         if (c.type != 1) {
             h.feed(fakes::ackReply());
-            h.ticks(kCountdownTicks);
+            h.ticks(kCountdown);
             result = h.feed(fakes::transferParamsReply(0, 0, 1));
         }
         EXPECT_EQ(result, kResultReady);
@@ -460,7 +465,7 @@ TEST_F(HandshakeTest, DataFilePathMovesTo115200AndTakesTheBlockSizes) {
     EXPECT_EQ(h.protocol.engineState(), kStateCountdown);
     EXPECT_EQ(h.link.takeFrames(), (std::vector<Bytes>{kIdentify, kSetSpeedHigh}));
 
-    h.ticks(kCountdownTicks - 1);
+    h.ticks(kCountdown - 1);
     EXPECT_TRUE(h.link.frames.empty());
     h.ticks(1);
     EXPECT_EQ(h.link.takeSpeeds(), std::vector<uint32_t>{115200});
@@ -484,7 +489,7 @@ TEST_F(HandshakeTest, RepliesDuringTheCountdownOrWhenIdleAreIgnored) {
     EXPECT_EQ(h.feed(fakes::transferParamsReply(1, 2, 3)), kResultNothing);
     EXPECT_EQ(h.protocol.engineState(), kStateCountdown);
     // The countdown runs on undisturbed: ten more ticks end it.
-    h.ticks(kCountdownTicks - 6);
+    h.ticks(kCountdown - 6);
     EXPECT_TRUE(h.link.takeFrames().empty());
     h.ticks(1);
     EXPECT_EQ(h.link.takeFrames(), std::vector<Bytes>{kGetTransferParams});
@@ -495,7 +500,7 @@ TEST_F(HandshakeTest, RepliesDuringTheCountdownOrWhenIdleAreIgnored) {
          {identityReply(identityWord(4)), bootQueryReply(0), fakes::ackReply()}) {
         EXPECT_EQ(h.feed(reply), kResultNothing);
     }
-    EXPECT_EQ(h.ticks(kHandshakeTimeoutTicks), kResultNothing);
+    EXPECT_EQ(h.ticks(kTimeOutTicks), kResultNothing);
     EXPECT_EQ(h.protocol.engineState(), kStateIdle);
     EXPECT_TRUE(h.link.frames.empty());
     EXPECT_TRUE(h.listener.notes.empty());
