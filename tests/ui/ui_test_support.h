@@ -139,8 +139,10 @@ inline HWND waitForWindow(const std::function<HWND()>& found) {
     }
 }
 
+// A dialog with this caption once it is shown, else null.
 inline HWND findDialogByCaption(const wchar_t* caption) {
-    return FindWindowW(L"#32770", caption);
+    HWND found = FindWindowW(L"#32770", caption);
+    return found != nullptr && IsWindowVisible(found) ? found : nullptr;
 }
 
 // A folder of its own for the files a test writes, removed afterwards.
