@@ -90,7 +90,7 @@ class BootProtocol : public iProtocol {
     uint8_t isListedByImage(uint32_t deviceId) const;
 
     // firmware_upload.cpp
-    bool imageFitsConnection();
+    bool imageFitsConnection() const;
     bool streamFitsDevice() const;
     void startBasicUpload();
     void startStreamedUpload();

@@ -3,7 +3,6 @@
 // type 1 takes the basic upload; the others take the streamed upload, which sends
 // the bulk of the image as long frames.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "app/status_codes.h"
@@ -54,7 +53,7 @@ void BootProtocol::beginUpload(const uint8_t* message, size_t length) {
     }
 }
 
-bool BootProtocol::imageFitsConnection() {
+bool BootProtocol::imageFitsConnection() const {
     if (image_.outcome != LoadOutcome::Loaded || image_.payload.empty()) {
         return false;
     }
