@@ -1,0 +1,219 @@
+// The command line's decisions during an upload: which command the engine gets,
+// what is shown, and the exit code, from the notifications the relay hands over.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/status_codes.h"
+#include "cli/exit_codes.h"
+#include "cli/upload_flow.h"
+
+namespace {
+
+struct RecordingOutput : iUploadOutput {
+    std::vector<uint32_t> statuses;
+    std::vector<StatusLine> lines;
+    std::vector<std::string> diagnostics;
+    int results = 0;
+    int resultExit = -1;
+    std::string outcome;
+
+    void status(StatusLine line, uint32_t code) override {
+        statuses.push_back(code);
+        lines.push_back(line);
+    }
+    void bootInfo(const BootInfo&) override {}
+    void progress(uint32_t, uint32_t) override {}
+    void diagnostic(const std::string& text) override { diagnostics.push_back(text); }
+    void result(int exitCode, const char* name) override {
+        ++results;
+        resultExit = exitCode;
+        outcome = name;
+    }
+};
+
+Notification connection(uint32_t status) {
+    Notification n;
+    n.kind = Notification::Kind::ConnectionStatus;
+    n.status = status;
+    return n;
+}
+
+Notification upload(uint32_t status) {
+    Notification n;
+    n.kind = Notification::Kind::UploadStatus;
+    n.status = status;
+    return n;
+}
+
+Notification bootInfo(uint8_t bootMode, uint8_t compatible) {
+    Notification n;
+    n.kind = Notification::Kind::BootInfo;
+    n.info.bootMode = bootMode;
+    n.info.compatible = compatible;
+    return n;
+}
+
+class UploadFlowTest : public ::testing::Test {
+  protected:
+    void make(bool dataFile, bool force = false) {
+        flow_ = std::make_unique<UploadFlow>(UploadFlow::Settings{dataFile, force, 30}, output_);
+        flow_->handle(connection(kStatusOpeningPort));
+        flow_->handle(connection(kStatusConnecting));
+    }
+    UploadFlow::Command take() { return flow_->takeCommand(); }
+
+    RecordingOutput output_;
+    std::unique_ptr<UploadFlow> flow_;
+};
+
+TEST_F(UploadFlowTest, FirmwareUploadRunsToTheEnd) {
+    make(false);
+    EXPECT_EQ(take(), UploadFlow::Command::None);
+    flow_->handle(bootInfo(3, 1));
+    EXPECT_EQ(take(), UploadFlow::Command::StartUpload);
+    EXPECT_EQ(take(), UploadFlow::Command::None);  // given once
+    flow_->handle(upload(kStatusUploadFinished));
+    EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+    EXPECT_EQ(flow_->phase(), UploadFlow::Phase::Closing);
+    EXPECT_EQ(output_.results, 0);
+    flow_->handle(connection(kStatusConnectionClosed));
+
+    EXPECT_EQ(flow_->phase(), UploadFlow::Phase::Finished);
+    EXPECT_EQ(flow_->exitCode(), kExitSuccess);
+    EXPECT_EQ(output_.statuses, (std::vector<uint32_t>{1, 2, 15, 19, 4}));
+    EXPECT_EQ(output_.results, 1);
+    EXPECT_EQ(output_.outcome, "uploaded");
+}
+
+TEST_F(UploadFlowTest, BootInfoIsShownByItsBootMode) {
+    struct Case {
+        uint8_t bootMode;
+        uint32_t shown;
+        UploadFlow::Command command;
+    };
+    const Case cases[] = {
+        {0, kStatusBootloaderNotPresent, UploadFlow::Command::Disconnect},
+        {1, kStatusBootloaderNotPresent, UploadFlow::Command::Disconnect},
+        {2, kStatusReadyToUploadSafeMode, UploadFlow::Command::StartUpload},
+        {4, kStatusReadyToUpload, UploadFlow::Command::StartUpload},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.bootMode));
+        output_ = RecordingOutput{};
+        make(false);
+        flow_->handle(bootInfo(c.bootMode, 1));
+        EXPECT_EQ(output_.statuses.back(), c.shown);
+        EXPECT_EQ(output_.lines.back(), StatusLine::Connection);
+        EXPECT_EQ(take(), c.command);
+    }
+}
+
+TEST_F(UploadFlowTest, AnImageNotListingTheDeviceIsRefusedUnlessForced) {
+    make(false);
+    flow_->handle(bootInfo(3, 0));
+    EXPECT_EQ(output_.statuses.back(), kStatusFirmwareNotCompatible);
+    EXPECT_EQ(output_.lines.back(), StatusLine::Upload);
+    EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+    flow_->handle(connection(kStatusConnectionClosed));
+    EXPECT_EQ(flow_->exitCode(), kExitDeviceFailed);
+    EXPECT_EQ(output_.outcome, "incompatible");
+
+    output_ = RecordingOutput{};
+    make(false, true);
+    flow_->handle(bootInfo(3, 0));
+    EXPECT_EQ(output_.statuses.back(), kStatusFirmwareNotCompatible);
+    EXPECT_EQ(take(), UploadFlow::Command::StartUpload);
+    EXPECT_EQ(output_.diagnostics.size(), 1u);
+}
+
+TEST_F(UploadFlowTest, ADataFileStartsOnItsReadyStatus) {
+    make(true);
+    flow_->handle(connection(kStatusReadyForDataFile));
+    EXPECT_EQ(take(), UploadFlow::Command::StartUpload);
+    EXPECT_EQ(flow_->phase(), UploadFlow::Phase::Uploading);
+}
+
+// The engine closes the port itself after these; the answer to the program's
+// own disconnect ("Error: Not connected yet") is then not shown.
+TEST_F(UploadFlowTest, FailuresEndWithExitOneAndNoNoiseFromTheCleanUp) {
+    const uint32_t connectionFailures[] = {6, 7, 8, 9, 10, 11, 14};
+    for (uint32_t status : connectionFailures) {
+        SCOPED_TRACE(status);
+        output_ = RecordingOutput{};
+        make(false);
+        flow_->handle(connection(status));
+        EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+        flow_->handle(connection(kStatusNotConnectedYet));
+        EXPECT_EQ(flow_->phase(), UploadFlow::Phase::Finished);
+        EXPECT_EQ(flow_->exitCode(), kExitDeviceFailed);
+        EXPECT_EQ(output_.statuses.back(), status);
+    }
+    for (uint32_t status : {10u, 21u}) {
+        SCOPED_TRACE(status);
+        output_ = RecordingOutput{};
+        make(true);
+        flow_->handle(connection(kStatusReadyForDataFile));
+        take();
+        flow_->handle(upload(status));
+        EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+        flow_->handle(connection(kStatusConnectionClosed));
+        EXPECT_EQ(flow_->exitCode(), kExitDeviceFailed);
+        EXPECT_EQ(output_.statuses.back(), kStatusConnectionClosed);
+    }
+}
+
+TEST_F(UploadFlowTest, TimeOutsSayWhatWasAwaitedAndExitWithThree) {
+    make(false);
+    flow_->onTimeOut();
+    EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+    flow_->handle(connection(kStatusConnectionClosed));
+    EXPECT_EQ(flow_->exitCode(), kExitTimedOut);
+    ASSERT_EQ(output_.diagnostics.size(), 1u);
+    EXPECT_EQ(output_.diagnostics[0],
+              "Timed out after 30 s waiting for the device to answer the connection handshake.");
+
+    output_ = RecordingOutput{};
+    make(false);
+    flow_->handle(bootInfo(3, 1));
+    take();
+    flow_->onTimeOut();
+    ASSERT_EQ(output_.diagnostics.size(), 1u);
+    EXPECT_EQ(output_.diagnostics[0],
+              "Timed out after 30 s waiting for the device to answer during the upload.");
+    // Should even the disconnect go unanswered, the program still ends.
+    flow_->onTimeOut();
+    EXPECT_EQ(flow_->phase(), UploadFlow::Phase::Finished);
+    EXPECT_EQ(flow_->exitCode(), kExitTimedOut);
+}
+
+TEST_F(UploadFlowTest, InterruptionClosesThePortAndKeepsAnOutcomeAlreadyDecided) {
+    make(false);
+    flow_->onInterrupt();
+    EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+    flow_->handle(connection(kStatusConnectionClosed));
+    EXPECT_EQ(flow_->exitCode(), kExitInterrupted);
+
+    output_ = RecordingOutput{};
+    make(false);
+    flow_->handle(bootInfo(3, 1));
+    take();
+    flow_->handle(upload(kStatusUploadFinished));
+    take();
+    flow_->onInterrupt();  // while closing after success
+    EXPECT_EQ(take(), UploadFlow::Command::None);
+    flow_->handle(connection(kStatusConnectionClosed));
+    EXPECT_EQ(flow_->exitCode(), kExitSuccess);
+}
+
+TEST(FailureStatusTest, EveryErrorAndTheMissingBootloaderAreFailures) {
+    for (uint32_t code = 0; code <= kHighestStatus + 1; ++code) {
+        const bool expected = code == 6 || code == 7 || code == 8 || code == 9 || code == 10 ||
+                              code == 11 || code == 12 || code == 13 || code == 14 || code == 20 ||
+                              code == 21;
+        EXPECT_EQ(isFailureStatus(code), expected) << code;
+    }
+}
+
+}  // namespace
