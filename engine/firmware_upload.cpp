@@ -26,6 +26,14 @@ bool isStreamRecordType(uint8_t type) {
     return type == kStreamSizeRecord || type == kStreamRecord;
 }
 
+// Record types that put a frame on the line in each procedure.
+bool basicSends(uint8_t type) {
+    return type >= kByteRecordA && type <= kByteRecordC;
+}
+bool streamedSends(uint8_t type) {
+    return (type >= kByteRecordA && type <= kValueRecord) || type == kStreamRecord;
+}
+
 }  // namespace
 
 void BootProtocol::beginUpload(const uint8_t* message, size_t length) {
@@ -64,7 +72,13 @@ bool BootProtocol::imageFitsConnection() const {
     if (!isWellFormedFirmware(image_, reason)) {
         return false;
     }
-    return deviceType_ == kDeviceTypeOrlan || streamFitsDevice();
+    // An image with nothing this device's procedure sends would report "Upload
+    // finished." without a byte written: that is no success to report.
+    const bool basic = deviceType_ == kDeviceTypeOrlan;
+    const bool sendsSomething = std::any_of(
+        image_.records.begin(), image_.records.end(),
+        [basic](const Record& r) { return basic ? basicSends(r.type) : streamedSends(r.type); });
+    return sendsSomething && (basic || streamFitsDevice());
 }
 
 // The stream is cut into chunks of the size the device asked for; each chunk

@@ -400,6 +400,28 @@ TEST_F(FirmwareUploadTest, ImagesThatCannotBeUploadedAreRefusedBeforeAnythingIsS
     }
 }
 
+TEST_F(FirmwareUploadTest, ImagesWithNothingTheDevicesProcedureSendsAreRefused) {
+    struct Case {
+        const char* name;
+        uint16_t device;
+        std::vector<Record> records;
+    };
+    const Case cases[] = {
+        {"only basic records for a streamed device",
+         kStreamedDevice,
+         {record(5, 0, 1, 0), record(6), record(7)}},
+        {"only a stream for the basic procedure",
+         kBasicDevice,
+         {record(8, 0, 0, 4), record(9, 0, 0, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect(c.device, firmwareImage(c.records, pattern(8)));
+        EXPECT_TRUE(upload().empty());
+        EXPECT_EQ(h.listener.take(), std::vector<Note>{uploadStatus(kStatusInvalidParameters)});
+    }
+}
+
 TEST_F(FirmwareUploadTest, CommandsOtherThanStartUploadDoNothing) {
     connect(kBasicDevice, firmwareImage({record(1)}, {0}));
     h.sendCommand(6);
