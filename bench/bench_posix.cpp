@@ -1,0 +1,429 @@
+// solvane-bench: the figures of BENCHMARKS.md, from one run.
+//
+//   solvane-bench --cli PATH [--wine-exe PATH --wine-com N] [--quick]
+//
+// Every upload runs the command line uploader as it ships (PATH) against a
+// simulated device on a pseudo-terminal that keeps the time of a real line (see
+// paced_device_posix.h), or that answers at once for the throughput figures. The
+// device's log gives the wire figures; the kernel's accounting of the uploader's
+// process (wait4) gives CPU time and peak memory. --wine-exe runs the Windows build
+// of the uploader under Wine as well, its COM port N linked to the terminal.
+#include <sys/resource.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/status_codes.h"
+#include "bench/engine_rig.h"
+#include "bench/line_analysis.h"
+#include "bench/paced_device_posix.h"
+#include "bench/process_runner_posix.h"
+#include "bench/upload_cases.h"
+#include "sim/image_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Options {
+    std::string cli;
+    std::string wineExe;
+    int wineCom = 45;
+    bool quick = false;
+    std::string self;
+};
+
+struct Uploader {
+    const char* name;
+    bool wine;
+};
+
+struct Run {
+    bool ok = false;
+    std::string problem;
+    bench::UploadFigures figures;
+    bench::ProcessRun process;
+    size_t payloadBytes = 0;
+};
+
+double ms(int64_t ns) {
+    return static_cast<double>(ns) / 1e6;
+}
+
+double seconds(int64_t ns) {
+    return static_cast<double>(ns) / 1e9;
+}
+
+std::string firstLine(const std::string& path, const std::string& prefix) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            const size_t colon = line.find(':');
+            return colon == std::string::npos ? line : line.substr(colon + 2);
+        }
+    }
+    return "unknown";
+}
+
+class Bench {
+  public:
+    explicit Bench(const Options& options) : options_(options) {}
+    int run();
+
+  private:
+    Run upload(const bench::UploadCase& c, bool paced, uint32_t openBaud, const Uploader& who);
+    void machine();
+    void wireFigures();
+    void throughput();
+    void idleCost();
+    void scaling();
+    double idleCpuPercent(int seconds);
+    void row(const char* label, const Run& run);
+
+    Options options_;
+    fs::path dir_;
+    int failures_ = 0;
+    Run streamed256_;
+};
+
+Run Bench::upload(const bench::UploadCase& c, bool paced, uint32_t openBaud, const Uploader& who) {
+    Run run;
+    run.payloadBytes = c.payloadBytes();
+    sim::DeviceConfig config = c.device;
+    config.initialBaud = openBaud;
+    bench::PacedDevice device(config, paced);
+    std::string error;
+    if (!device.start(error)) {
+        run.problem = error;
+        return run;
+    }
+    const fs::path file = dir_ / "upload.bin";
+    sim::writeBytesToFile(file, c.file);
+    std::vector<std::string> argv;
+    fs::path link;
+    if (who.wine) {
+        const char* prefix = std::getenv("WINEPREFIX");
+        link = fs::path(prefix != nullptr ? prefix : "") / "dosdevices" /
+               ("com" + std::to_string(options_.wineCom));
+        fs::remove(link);
+        fs::create_symlink(device.devicePath(), link);
+        std::string windowsPath = "Z:" + file.string();
+        for (char& ch : windowsPath) {
+            ch = ch == '/' ? '\\' : ch;
+        }
+        argv = {"wine",
+                options_.wineExe,
+                "upload",
+                "--port",
+                "COM" + std::to_string(options_.wineCom),
+                "--baud",
+                std::to_string(openBaud),
+                windowsPath};
+    } else {
+        argv = {options_.cli,        "upload", "--port",
+                device.devicePath(), "--baud", std::to_string(openBaud),
+                file.string()};
+    }
+    run.process = bench::runProcess(argv);
+    // The last reply may still be on its way when the uploader has closed the port.
+    std::this_thread::sleep_for(100ms);
+    device.stop();
+    if (!link.empty()) {
+        fs::remove(link);
+    }
+    const sim::DeviceContent content = device.content();
+    run.figures = bench::analyseUpload(device.events(), content);
+    std::string why;
+    if (run.process.exitCode != 0) {
+        run.problem = "the uploader exited with " + std::to_string(run.process.exitCode) + ": " +
+                      run.process.output.substr(0, 400);
+    } else if (!bench::holdsUpload(c, content, why)) {
+        run.problem = "the device does not hold the file: " + why;
+    } else if (!run.figures.found) {
+        run.problem = "no upload in the device's log";
+    } else {
+        run.ok = true;
+    }
+    if (!run.ok) {
+        ++failures_;
+        std::fprintf(stderr, "%s (%s): %s\n", c.label.c_str(), who.name, run.problem.c_str());
+    }
+    return run;
+}
+
+void Bench::machine() {
+    utsname name{};
+    uname(&name);
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("## Machine\n\n");
+    std::printf("- CPU: %s, %u logical cores\n", firstLine("/proc/cpuinfo", "model name").c_str(),
+                std::thread::hardware_concurrency());
+    std::printf("- Kernel: %s %s\n", name.sysname, name.release);
+    std::printf("- Load average at the start: %.2f %.2f %.2f\n\n", load[0], load[1], load[2]);
+}
+
+void Bench::row(const char* label, const Run& run) {
+    const bench::UploadFigures& f = run.figures;
+    if (!run.ok) {
+        std::printf("| %s | failed: %s | | | | | | |\n", label, run.problem.c_str());
+        return;
+    }
+    std::printf("| %s | %.3f | %.3f | **%.4f** | %.3f | %.3f | %.3f | %zu |\n", label,
+                seconds(f.idealNs), seconds(f.measuredNs), f.efficiency(),
+                ms(bench::quantile(f.turnaroundsNs, 0.5)),
+                ms(bench::quantile(f.turnaroundsNs, 0.99)),
+                ms(bench::quantile(f.turnaroundsNs, 1.0)), f.turnaroundsNs.size());
+}
+
+void Bench::wireFigures() {
+    const size_t records = 1023;
+    const size_t streamBytes = options_.quick ? 64 * 1024 : 256 * 1024;
+    const size_t dataBytes = options_.quick ? 64 * 1024 : 256 * 1024;
+    std::vector<Uploader> uploaders = {{"native", false}};
+    if (!options_.wineExe.empty()) {
+        uploaders.push_back({"Windows build under Wine", true});
+    }
+    std::printf("## Wire efficiency and turnaround (paced device)\n\n");
+    std::printf(
+        "Ideal: every byte of the upload back to back on the line (10 bit times each). "
+        "Measured: from the first byte of the first upload frame to the last byte of the "
+        "last reply, on the device's clock. Turnaround: a reply's last byte written by "
+        "the device to the next frame's first byte seen by it.\n\n");
+    std::printf(
+        "| Upload | Ideal s | Measured s | Efficiency | Turnaround median ms | p99 ms | "
+        "max ms | Exchanges |\n|---|---|---|---|---|---|---|---|\n");
+    for (const Uploader& who : uploaders) {
+        const std::string suffix = std::string(", ") + who.name;
+        Run basic = upload(bench::basicCase(records), true, 9600, who);
+        row(("basic, 1023 records, 9600 baud" + suffix).c_str(), basic);
+        Run streamed = upload(bench::streamedCase(3, streamBytes), true, 9600, who);
+        row(("streamed, " + std::to_string(streamBytes / 1024) + " KiB, 115200 baud" + suffix)
+                .c_str(),
+            streamed);
+        Run data = upload(bench::dataFileCase(dataBytes), true, 9600, who);
+        row(("data file, " + std::to_string(dataBytes / 1024) + " KiB, 115200 baud" + suffix)
+                .c_str(),
+            data);
+        if (!who.wine) {
+            streamed256_ = streamed;
+            std::printf(
+                "\nThe device's own lateness on the last byte of a reply (sleep and "
+                "wake-up), counted against the host above: median %.3f ms, p99 %.3f ms "
+                "(streamed run).\n\n",
+                ms(bench::quantile(streamed.figures.replyLateNs, 0.5)),
+                ms(bench::quantile(streamed.figures.replyLateNs, 0.99)));
+            std::printf(
+                "| Upload | Ideal s | Measured s | Efficiency | Turnaround median ms | "
+                "p99 ms | max ms | Exchanges |\n|---|---|---|---|---|---|---|---|\n");
+        }
+    }
+    std::printf("\n");
+}
+
+void Bench::throughput() {
+    // The largest stream a firmware image holds: its payload is at most 1048574
+    // bytes, and the stream is a whole number of 1024-byte chunks.
+    const size_t streamBytes = options_.quick ? 256 * 1024 : 1023 * 1024;
+    const bench::UploadCase c = bench::streamedCase(3, streamBytes);
+    std::printf("## Engine throughput (device answers at once)\n\n");
+    std::printf(
+        "A %zu-byte stream (%zu-byte image file) through the command line uploader: "
+        "engine, command pipe, serial reader and pseudo-terminal. Time from the first "
+        "byte of the first upload frame to the last reply.\n\n",
+        streamBytes, c.file.size());
+    std::printf(
+        "| Run | Upload s | MB/s (10^6 bytes) | Uploader CPU s | Peak resident KiB |\n"
+        "|---|---|---|---|---|\n");
+    std::vector<double> rates;
+    for (int i = 1; i <= 3; ++i) {
+        const Run run = upload(c, false, 9600, {"native", false});
+        if (!run.ok) {
+            std::printf("| %d | failed: %s | | | |\n", i, run.problem.c_str());
+            continue;
+        }
+        const double rate =
+            static_cast<double>(streamBytes) / seconds(run.figures.measuredNs) / 1e6;
+        rates.push_back(rate);
+        std::printf("| %d | %.3f | **%.1f** | %.3f | %ld |\n", i, seconds(run.figures.measuredNs),
+                    rate, seconds(run.process.cpuNs), run.process.peakResidentKiB);
+    }
+    std::printf("\n");
+}
+
+// The uploader's engine, connected and left alone: a child process of this
+// program runs it, so that only the engine's threads are counted.
+double Bench::idleCpuPercent(int idleSeconds) {
+    bench::PacedDevice device(bench::basicCase(16).device, false);
+    std::string error;
+    if (!device.start(error)) {
+        return -1;
+    }
+    const bench::ProcessRun run = bench::runProcess(
+        {options_.self, "idle-child", device.devicePath(), std::to_string(idleSeconds)});
+    device.stop();
+    double cpuPercent = -1;
+    if (run.exitCode != 0 || std::sscanf(run.output.c_str(), "idle cpu %lf", &cpuPercent) != 1) {
+        std::fprintf(stderr, "idle measurement failed: %s\n", run.output.c_str());
+        ++failures_;
+        return -1;
+    }
+    return cpuPercent;
+}
+
+void Bench::idleCost() {
+    const int idleSeconds = options_.quick ? 5 : 30;
+    std::printf("## Cost at rest and in use\n\n");
+    const double idle = idleCpuPercent(idleSeconds);
+    std::printf(
+        "- Connected and idle (engine, 200 ms heartbeat, serial reader), %d s: **%.3f %%** "
+        "of one core\n",
+        idleSeconds, idle);
+    if (streamed256_.ok) {
+        const bench::ProcessRun& p = streamed256_.process;
+        std::printf(
+            "- During the paced streamed upload above (whole uploader run, %.1f s, "
+            "handshake included): **%.2f %%** of one core (%.3f s CPU), peak resident "
+            "%ld KiB\n",
+            seconds(p.wallNs), 100.0 * static_cast<double>(p.cpuNs) / p.wallNs, seconds(p.cpuNs),
+            p.peakResidentKiB);
+    }
+    std::printf("\n");
+}
+
+void Bench::scaling() {
+    std::printf("## How the figures grow with the work\n\n");
+    std::printf("Paced device. Basic upload at 9600 baud against the number of records:\n\n");
+    std::printf(
+        "| Records | Ideal s | Measured s | Efficiency | Turnaround median ms | p99 ms | "
+        "Uploader CPU s | Peak resident KiB |\n|---|---|---|---|---|---|---|---|\n");
+    const std::vector<size_t> recordCounts =
+        options_.quick ? std::vector<size_t>{64, 256} : std::vector<size_t>{128, 256, 512, 1023};
+    for (size_t records : recordCounts) {
+        const Run run = upload(bench::basicCase(records), true, 9600, {"native", false});
+        const bench::UploadFigures& f = run.figures;
+        std::printf("| %zu | %.3f | %.3f | %.4f | %.3f | %.3f | %.3f | %ld |\n", records,
+                    seconds(f.idealNs), seconds(f.measuredNs), f.efficiency(),
+                    ms(bench::quantile(f.turnaroundsNs, 0.5)),
+                    ms(bench::quantile(f.turnaroundsNs, 0.99)), seconds(run.process.cpuNs),
+                    run.process.peakResidentKiB);
+    }
+    std::printf("\nPaced device. Streamed upload at 115200 baud against the stream size:\n\n");
+    std::printf(
+        "| Stream KiB | Ideal s | Measured s | Efficiency | Turnaround median ms | p99 ms | "
+        "Uploader CPU s | Peak resident KiB |\n|---|---|---|---|---|---|---|---|\n");
+    const std::vector<size_t> sizes =
+        options_.quick ? std::vector<size_t>{16, 64} : std::vector<size_t>{32, 64, 128, 512};
+    for (size_t kib : sizes) {
+        const Run run = upload(bench::streamedCase(3, kib * 1024), true, 9600, {"native", false});
+        const bench::UploadFigures& f = run.figures;
+        std::printf("| %zu | %.3f | %.3f | %.4f | %.3f | %.3f | %.3f | %ld |\n", kib,
+                    seconds(f.idealNs), seconds(f.measuredNs), f.efficiency(),
+                    ms(bench::quantile(f.turnaroundsNs, 0.5)),
+                    ms(bench::quantile(f.turnaroundsNs, 0.99)), seconds(run.process.cpuNs),
+                    run.process.peakResidentKiB);
+    }
+    std::printf("\nInstant device. Streamed upload against the stream size:\n\n");
+    std::printf(
+        "| Stream KiB | Upload s | MB/s | Uploader CPU s | Peak resident KiB |\n"
+        "|---|---|---|---|---|\n");
+    const std::vector<size_t> instantSizes =
+        options_.quick ? std::vector<size_t>{64, 256} : std::vector<size_t>{64, 256, 512, 1023};
+    for (size_t kib : instantSizes) {
+        const Run run = upload(bench::streamedCase(3, kib * 1024), false, 9600, {"native", false});
+        const double secs = seconds(run.figures.measuredNs);
+        std::printf("| %zu | %.3f | %.1f | %.3f | %ld |\n", kib, secs,
+                    secs > 0 ? static_cast<double>(kib * 1024) / secs / 1e6 : 0.0,
+                    seconds(run.process.cpuNs), run.process.peakResidentKiB);
+    }
+    std::printf("\n");
+}
+
+int Bench::run() {
+    dir_ = fs::temp_directory_path() / ("solvane_bench_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    machine();
+    wireFigures();
+    throughput();
+    idleCost();
+    scaling();
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("Load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    fs::remove_all(dir_);
+    if (failures_ > 0) {
+        std::fprintf(stderr, "%d measurement(s) failed\n", failures_);
+        return 1;
+    }
+    return 0;
+}
+
+// Connects the engine to the device at path, waits until it is ready, then
+// measures its CPU time over idleSeconds of nothing to do.
+int idleChild(const std::string& path, int idleSeconds) {
+    bench::EngineRig rig(std::chrono::milliseconds(HeartBeat::kPeriodMs));
+    rig.setDevicePath(path);
+    rig.engine().connect(1, 0, 0);
+    bench::Note note{};
+    bool ready = false;
+    while (!ready && rig.notes().next(note, 20s)) {
+        ready = note.kind == bench::Note::Boot && note.status == kStatusReadyToUpload;
+    }
+    if (!ready) {
+        std::printf("the engine did not connect\n");
+        return 1;
+    }
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const int64_t begin = bench::monotonicNs();
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    getrusage(RUSAGE_SELF, &after);
+    const int64_t wall = bench::monotonicNs() - begin;
+    auto ns = [](const timeval& t) { return t.tv_sec * 1'000'000'000LL + t.tv_usec * 1000LL; };
+    const int64_t cpu =
+        ns(after.ru_utime) + ns(after.ru_stime) - ns(before.ru_utime) - ns(before.ru_stime);
+    std::printf("idle cpu %.4f\n", 100.0 * static_cast<double>(cpu) / static_cast<double>(wall));
+    rig.engine().disconnect();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "idle-child") {
+        return idleChild(argv[2], std::atoi(argv[3]));
+    }
+    Options options;
+    options.self = fs::canonical("/proc/self/exe").string();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--cli" && i + 1 < argc) {
+            options.cli = argv[++i];
+        } else if (arg == "--wine-exe" && i + 1 < argc) {
+            options.wineExe = argv[++i];
+        } else if (arg == "--wine-com" && i + 1 < argc) {
+            options.wineCom = std::atoi(argv[++i]);
+        } else if (arg == "--quick") {
+            options.quick = true;
+        } else {
+            options.cli.clear();
+            break;
+        }
+    }
+    if (options.cli.empty()) {
+        std::fprintf(
+            stderr, "usage: solvane-bench --cli PATH [--wine-exe PATH [--wine-com N]] [--quick]\n");
+        return 2;
+    }
+    return Bench(options).run();
+}
