@@ -42,6 +42,8 @@ struct Commands {
 void describe(CLI::App& app, Commands& commands) {
     app.set_version_flag("--version", kVersionText);
     app.require_subcommand(1);
+    // A file argument such as /data/stars.bin is a path, not a /option, on Windows too.
+    app.allow_windows_style_options(false);
     commands.upload = addUploadCommand(app, commands.uploadOptions);
     commands.info = addInfoCommand(app, commands.infoOptions);
     commands.ports = addPortsCommand(app);

@@ -13,8 +13,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A deadline already passed: the wait reports at once what is there.
-const Clock::time_point kNow = Clock::time_point::min();
+// A deadline that has come: the wait reports at once what is there.
+Clock::time_point now() {
+    return Clock::now();
+}
 
 struct Collected : iNotificationHandler {
     std::vector<Notification> seen;
@@ -27,15 +29,15 @@ TEST(UserMessageQueueTest, HandsMessagesOverInOrderThenTheInterruption) {
     queue.interrupt();
     queue.sendUserMessage(14, 0);
     UserMessage message;
-    ASSERT_EQ(queue.waitNext(kNow, message), UserMessageQueue::WaitOutcome::Message);
+    ASSERT_EQ(queue.waitNext(now(), message), UserMessageQueue::WaitOutcome::Message);
     EXPECT_EQ(message.code, 11u);
-    ASSERT_EQ(queue.waitNext(kNow, message), UserMessageQueue::WaitOutcome::Message);
+    ASSERT_EQ(queue.waitNext(now(), message), UserMessageQueue::WaitOutcome::Message);
     EXPECT_EQ(message.code, 14u);
-    EXPECT_EQ(queue.waitNext(kNow, message), UserMessageQueue::WaitOutcome::Interrupted);
-    EXPECT_EQ(queue.waitNext(kNow, message), UserMessageQueue::WaitOutcome::TimedOut);
+    EXPECT_EQ(queue.waitNext(now(), message), UserMessageQueue::WaitOutcome::Interrupted);
+    EXPECT_EQ(queue.waitNext(now(), message), UserMessageQueue::WaitOutcome::TimedOut);
     queue.noteDeviceActivity();
-    EXPECT_EQ(queue.waitNext(kNow, message), UserMessageQueue::WaitOutcome::DeviceActive);
-    EXPECT_EQ(queue.waitNext(kNow, message), UserMessageQueue::WaitOutcome::TimedOut);
+    EXPECT_EQ(queue.waitNext(now(), message), UserMessageQueue::WaitOutcome::DeviceActive);
+    EXPECT_EQ(queue.waitNext(now(), message), UserMessageQueue::WaitOutcome::TimedOut);
 }
 
 TEST(UserMessageQueueTest, KeepsEveryMessageOfABurstAndDropsOnlyAfterClose) {
@@ -54,7 +56,7 @@ TEST(UserMessageQueueTest, KeepsEveryMessageOfABurstAndDropsOnlyAfterClose) {
     engine.join();
     queue.close();
     EXPECT_FALSE(queue.sendUserMessage(11, 4));
-    EXPECT_EQ(queue.waitNext(kNow, message), UserMessageQueue::WaitOutcome::TimedOut);
+    EXPECT_EQ(queue.waitNext(now(), message), UserMessageQueue::WaitOutcome::TimedOut);
 }
 
 // A full queue makes the engine wait; closing it must release the engine, or
@@ -89,7 +91,7 @@ TEST(TerminalFrontEndTest, PassesEachRelayedNotificationOn) {
     model.onUploadStatus(19);
     model.onConnectionStatus(23);  // beyond the table: shown nowhere
     UserMessage message;
-    while (queue.waitNext(kNow, message) == UserMessageQueue::WaitOutcome::Message) {
+    while (queue.waitNext(now(), message) == UserMessageQueue::WaitOutcome::Message) {
         model.dispatchUserMessage(message.code, message.value);
     }
     ASSERT_EQ(handler.seen.size(), 4u);
