@@ -2,11 +2,10 @@
 // cannot create a pseudo-terminal themselves. Built with the host compiler and
 // started natively by scripts/wine-pty-bridge.sh before the test program.
 //
-// It creates two pseudo-terminals and points the given links (normally
-// $WINEPREFIX/dosdevices/com41 and com42) at their slave sides. Wine resolves
-// a COM name through dosdevices/comN each time a port is opened, so the links
-// work for a Wine session that is already running; high numbers keep them
-// clear of the links Wine rewrites for /dev/ttyS* when it starts.
+// It creates two pseudo-terminals and points the given links (two COM ports of
+// the Wine prefix, $WINEPREFIX/dosdevices/comN and comN+1) at their slave
+// sides. Wine resolves a COM name through dosdevices/comN each time a port is
+// opened, so the links work for a Wine session that is already running.
 //
 // - The line: the port under test opens it. Its terminal settings are left as
 //   a fresh terminal has them (canonical, echo, XON/XOFF, CR/LF translation),
