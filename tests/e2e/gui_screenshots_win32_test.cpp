@@ -72,7 +72,8 @@ TEST(GuiScreenshots, EachStepAndTheAboutBox) {
     EXPECT_TRUE(shoot(main, folder, "step4-finished"));
 
     clickButton(main, IDC_ABOUT);
-    HWND about = waitForWindow([] { return findDialogByCaption(L"Solvane Uploader"); });
+    HWND about = waitForWindow(
+        [&] { return findDialogByCaption(L"Solvane Uploader", uploader.processId()); });
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(shoot(about, folder, "about"));
     clickButton(about, IDC_ABOUT_EXIT);

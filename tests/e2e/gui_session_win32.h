@@ -203,13 +203,10 @@ class UploaderProcess {
 
     // The main dialog of this process once it is shown.
     HWND mainDialog() {
-        return waitForWindow([this]() -> HWND {
-            HWND found = findDialogByCaption(kMainCaption);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(found, &owner);
-            return found != nullptr && owner == process_.dwProcessId ? found : nullptr;
-        });
+        return waitForWindow([this] { return findDialogByCaption(kMainCaption, processId()); });
     }
+
+    DWORD processId() const { return process_.dwProcessId; }
 
     // Waits for the process to end (generous bound); its exit code, or -1.
     long exitCode() {

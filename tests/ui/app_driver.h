@@ -55,8 +55,10 @@ inline bool waitUntilGone(HWND window) {
 // "Open file...", then the file name typed into the file dialog and "Open".
 inline bool chooseFile(HWND mainDialog, const std::wstring& path) {
     clickButton(mainDialog, IDC_OPEN_FILE);
+    DWORD process = 0;
+    GetWindowThreadProcessId(mainDialog, &process);
     HWND open = waitForWindow([&] {
-        HWND found = findDialogByCaption(L"Open");
+        HWND found = findDialogByCaption(L"Open", process);
         return found != nullptr && GetWindow(found, GW_OWNER) == mainDialog ? found : nullptr;
     });
     if (open == nullptr) {

@@ -69,7 +69,7 @@ TEST(Application, FailingCommonControlsShowOnlyTheMessageBox) {
     EXPECT_EQ(texts.count(L"Init Common Controls failed"), 1u);
     EXPECT_EQ(texts.count(L"OK"), 1u);
     EXPECT_EQ(texts.count(L"Cancel"), 0u);
-    EXPECT_EQ(FindWindowW(L"#32770", kMainCaption), nullptr);
+    EXPECT_EQ(findDialogByCaption(kMainCaption), nullptr);
     // Only the driver thread itself: no heartbeat, no engine.
     EXPECT_EQ(addedWhileShown.size(), 1u);
 }

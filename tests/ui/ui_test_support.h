@@ -139,10 +139,33 @@ inline HWND waitForWindow(const std::function<HWND()>& found) {
     }
 }
 
-// A dialog with this caption once it is shown, else null.
-inline HWND findDialogByCaption(const wchar_t* caption) {
-    HWND found = FindWindowW(L"#32770", caption);
-    return found != nullptr && IsWindowVisible(found) ? found : nullptr;
+struct DialogSearch {
+    const wchar_t* caption;
+    DWORD processId;
+    HWND found;
+};
+
+inline BOOL CALLBACK matchDialog(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<DialogSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t caption[256] = {};
+    GetWindowTextW(window, caption, 256);
+    if (owner == search->processId && IsWindowVisible(window) && className(window) == L"#32770" &&
+        std::wstring(caption) == search->caption) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A shown dialog with this caption that belongs to the given process (by default
+// this one: test programs that run side by side on one display must not take
+// each other's windows), else null.
+inline HWND findDialogByCaption(const wchar_t* caption, DWORD processId = GetCurrentProcessId()) {
+    DialogSearch search{caption, processId, nullptr};
+    EnumWindows(matchDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 // A folder of its own for the files a test writes, removed afterwards.
