@@ -196,13 +196,24 @@ int UploadSession::run(const std::u16string& path, bool dataFile, const UploadOp
     return flow.exitCode();
 }
 
+// Programs that read --json get the refusal as events too.
+void refuseFile(const UploadOptions& options, const std::string& refusal) {
+    if (!options.json) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return;
+    }
+    JsonUploadOutput output(stdout, stderr);
+    output.diagnostic(refusal);
+    output.result(kExitUsage, "unusable-file");
+}
+
 }  // namespace
 
 int runUpload(const UploadOptions& options) {
     const FileExamination examination = examineUploadFile(options.file);
     const std::string refusal = refusalText(examination, options.file);
     if (!refusal.empty()) {
-        std::fprintf(stderr, "%s\n", refusal.c_str());
+        refuseFile(options, refusal);
         return kExitUsage;
     }
     const bool dataFile = examination.summary.kind == kKindDataFile;

@@ -102,6 +102,14 @@ TEST_F(UploaderTest, RefusesUnusableFilesBeforeOpeningThePort) {
         EXPECT_TRUE(contains(run.err, c.expected)) << run.err;
     }
     EXPECT_EQ(received().frameCount, 0u);
+
+    const ProgramResult json = runUploader({"upload", "--port", port, "--json", cases[0].file});
+    EXPECT_EQ(json.exitCode, 2);
+    const std::vector<std::string> events = splitLines(json.out);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(events[0])["event"], "diagnostic");
+    EXPECT_EQ(nlohmann::json::parse(events[1]),
+              nlohmann::json::parse(R"({"event":"result","exit":2,"outcome":"unusable-file"})"));
 }
 
 TEST_F(UploaderTest, APortThatDoesNotExistCannotBeOpened) {
