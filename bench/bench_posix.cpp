@@ -22,10 +22,12 @@
 #include <vector>
 
 #include "app/status_codes.h"
+#include "bench/engine_alone.h"
 #include "bench/engine_rig.h"
 #include "bench/line_analysis.h"
 #include "bench/paced_device_posix.h"
 #include "bench/process_runner_posix.h"
+#include "bench/pty_round_trip_posix.h"
 #include "bench/upload_cases.h"
 #include "sim/image_builder.h"
 
@@ -37,7 +39,7 @@ using namespace std::chrono_literals;
 struct Options {
     std::string cli;
     std::string wineExe;
-    int wineCom = 45;
+    int wineCom = 201;
     bool quick = false;
     std::string self;
 };
@@ -85,6 +87,7 @@ class Bench {
     void machine();
     void wireFigures();
     void throughput();
+    void throughputRow(const std::string& label, const bench::UploadCase& c);
     void idleCost();
     void scaling();
     double idleCpuPercent(int seconds);
@@ -233,32 +236,69 @@ void Bench::wireFigures() {
 
 void Bench::throughput() {
     // The largest stream a firmware image holds: its payload is at most 1048574
-    // bytes, and the stream is a whole number of 1024-byte chunks.
+    // bytes, and the stream is a whole number of chunks.
     const size_t streamBytes = options_.quick ? 256 * 1024 : 1023 * 1024;
     const bench::UploadCase c = bench::streamedCase(3, streamBytes);
     std::printf("## Engine throughput (device answers at once)\n\n");
     std::printf(
-        "A %zu-byte stream (%zu-byte image file) through the command line uploader: "
-        "engine, command pipe, serial reader and pseudo-terminal. Time from the first "
-        "byte of the first upload frame to the last reply.\n\n",
+        "A %zu-byte stream (%zu-byte image file) in 1024-byte chunks through the command "
+        "line uploader: engine, command pipe, serial reader and pseudo-terminal. Time from "
+        "the first byte of the first upload frame to the last reply; each chunk is one "
+        "exchange and the WriteStep after it another.\n\n",
         streamBytes, c.file.size());
     std::printf(
-        "| Run | Upload s | MB/s (10^6 bytes) | Uploader CPU s | Peak resident KiB |\n"
-        "|---|---|---|---|---|\n");
-    std::vector<double> rates;
+        "| Run | Upload s | MB/s (10^6 bytes) | Exchanges | us per exchange | Uploader CPU s "
+        "| Peak resident KiB |\n|---|---|---|---|---|---|---|\n");
     for (int i = 1; i <= 3; ++i) {
-        const Run run = upload(c, false, 9600, {"native", false});
-        if (!run.ok) {
-            std::printf("| %d | failed: %s | | | |\n", i, run.problem.c_str());
-            continue;
-        }
-        const double rate =
-            static_cast<double>(streamBytes) / seconds(run.figures.measuredNs) / 1e6;
-        rates.push_back(rate);
-        std::printf("| %d | %.3f | **%.1f** | %.3f | %ld |\n", i, seconds(run.figures.measuredNs),
-                    rate, seconds(run.process.cpuNs), run.process.peakResidentKiB);
+        throughputRow(std::to_string(i), c);
     }
-    std::printf("\n");
+    std::printf(
+        "\nThe same through the whole stack with the larger chunks a device may ask for "
+        "(about 1 MiB each):\n\n");
+    std::printf(
+        "| Chunk bytes | Upload s | MB/s (10^6 bytes) | Exchanges | us per exchange | "
+        "Uploader CPU s | Peak resident KiB |\n|---|---|---|---|---|---|---|\n");
+    for (uint32_t chunk : {2048u, 4091u}) {
+        const size_t chunks = (options_.quick ? 256 * 1024 : 1040 * 1024) / chunk;
+        throughputRow(std::to_string(chunk), bench::streamedCase(3, chunks * chunk, chunk));
+    }
+
+    std::printf("\nWhere the time goes:\n\n");
+    const bench::AloneRun alone = bench::uploadWithoutIo(c);
+    if (alone.ok) {
+        std::printf(
+            "- The engine's own code (protocol and simulated device in one thread, no "
+            "pipe, port or thread between them): %.3f s for the same stream, **%.0f "
+            "MB/s**, %.2f us per frame.\n",
+            seconds(alone.uploadNs),
+            static_cast<double>(streamBytes) / seconds(alone.uploadNs) / 1e6,
+            static_cast<double>(alone.uploadNs) / 1e3 / static_cast<double>(alone.frames));
+    } else {
+        std::printf("- The engine's own code: the upload did not finish\n");
+        ++failures_;
+    }
+    const std::vector<int64_t> trips = bench::ptyRoundTrips(20000, 4);
+    std::printf(
+        "- One round trip over a bare pseudo-terminal between two threads (4 bytes each "
+        "way, 20000 times): median %.1f us, p99 %.1f us. An exchange of the upload "
+        "crosses the terminal twice and the engine's pipe once, and wakes three "
+        "threads.\n\n",
+        static_cast<double>(bench::quantile(trips, 0.5)) / 1e3,
+        static_cast<double>(bench::quantile(trips, 0.99)) / 1e3);
+}
+
+void Bench::throughputRow(const std::string& label, const bench::UploadCase& c) {
+    const Run run = upload(c, false, 9600, {"native", false});
+    if (!run.ok) {
+        std::printf("| %s | failed: %s | | | | | |\n", label.c_str(), run.problem.c_str());
+        return;
+    }
+    const double secs = seconds(run.figures.measuredNs);
+    const size_t exchanges = run.figures.turnaroundsNs.size() + 1;
+    std::printf("| %s | %.3f | **%.1f** | %zu | %.1f | %.3f | %ld |\n", label.c_str(), secs,
+                static_cast<double>(c.stream.size()) / secs / 1e6, exchanges,
+                secs * 1e6 / static_cast<double>(exchanges), seconds(run.process.cpuNs),
+                run.process.peakResidentKiB);
 }
 
 // The uploader's engine, connected and left alone: a child process of this

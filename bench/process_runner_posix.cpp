@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,34 @@ std::string readAll(int fd) {
         text.append(buffer, static_cast<size_t>(got));
     }
     return text;
+}
+
+// The child's high-water mark of resident memory, sampled until it exits. The
+// kernel's own figure (ru_maxrss) cannot be used: a child made by posix_spawn
+// starts in its parent's address space, and that space's size is kept as the
+// child's maximum across exec. The mark itself only grows, so the last sample
+// before the exit is at most one interval late.
+long watchPeakResident(pid_t pid) {
+    const std::string statusPath = "/proc/" + std::to_string(pid) + "/status";
+    long peak = 0;
+    while (true) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            info.si_pid == pid) {
+            return peak;
+        }
+        if (std::FILE* file = std::fopen(statusPath.c_str(), "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, file) != nullptr) {
+                long kib = 0;
+                if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) {
+                    peak = std::max(peak, kib);
+                }
+            }
+            std::fclose(file);
+        }
+        usleep(5000);
+    }
 }
 
 }  // namespace
@@ -76,6 +105,7 @@ ProcessRun runProcess(const std::vector<std::string>& argv,
         return run;
     }
     run.started = true;
+    run.peakResidentKiB = watchPeakResident(pid);
     int status = 0;
     rusage usage{};
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
@@ -83,7 +113,6 @@ ProcessRun runProcess(const std::vector<std::string>& argv,
     run.wallNs = monotonicNs() - begin;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.cpuNs = toNs(usage.ru_utime) + toNs(usage.ru_stime);
-    run.peakResidentKiB = usage.ru_maxrss;
     lseek(output, 0, SEEK_SET);
     run.output = readAll(output);
     close(output);

@@ -26,6 +26,7 @@
 #include "app/status_codes.h"
 #include "bench/engine_rig.h"
 #include "bench/upload_cases.h"
+#include "engine/dispatcher.h"
 #include "sim/image_builder.h"
 #include "sim/pty_server_posix.h"
 #include "util/utf.h"
@@ -225,8 +226,13 @@ UploadResult Soak::upload(const Case& c, uint8_t speedMode, std::chrono::millise
 UploadResult Soak::follow(const Case& c, std::chrono::milliseconds quiet) {
     UploadResult result;
     bench::Note note{};
-    while (rig_.notes().next(note, quiet)) {
+    // The engine is silent while it lets the line settle after opening the port.
+    auto wait = quiet;
+    while (rig_.notes().next(note, wait)) {
         const uint32_t s = note.status;
+        wait = note.kind == bench::Note::Connection && s == kStatusConnecting
+                   ? quiet + std::chrono::milliseconds(Dispatcher::kSettleMs)
+                   : quiet;
         const bool ready = (note.kind == bench::Note::Boot &&
                             (s == kStatusReadyToUpload || s == kStatusReadyToUploadSafeMode)) ||
                            (note.kind == bench::Note::Connection && s == kStatusReadyForDataFile);

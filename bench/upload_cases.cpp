@@ -89,12 +89,13 @@ UploadCase basicCase(size_t recordCount) {
     return c;
 }
 
-UploadCase streamedCase(uint16_t deviceType, size_t streamBytes) {
+UploadCase streamedCase(uint16_t deviceType, size_t streamBytes, uint32_t chunkSize) {
     UploadCase c;
     c.kind = UploadKind::Streamed;
     c.label = "streamed upload, " + std::to_string(streamBytes) + " bytes";
     c.device.identification = sim::identificationWord(deviceType, 2);
-    c.streamChunk = c.device.transferParams[2];
+    c.device.transferParams[2] = chunkSize;
+    c.streamChunk = chunkSize;
     sim::FirmwareImageBuilder builder;
     builder.productCode(deviceType).version(0x0200).deviceId(c.device.identification);
 

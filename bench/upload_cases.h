@@ -38,8 +38,8 @@ struct UploadCase {
 UploadCase basicCase(size_t recordCount);
 
 // An image for a streamed-upload device: a few small records, then a stream of
-// streamBytes, a whole number of the device's 1024-byte chunks.
-UploadCase streamedCase(uint16_t deviceType, size_t streamBytes);
+// streamBytes, a whole number of the device's chunks (1024 bytes unless given).
+UploadCase streamedCase(uint16_t deviceType, size_t streamBytes, uint32_t chunkSize = 1024);
 
 // A data file of dataBytes for the handset (blocks of 2048, chunks of 512).
 UploadCase dataFileCase(size_t dataBytes);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fault soak: uploads in a row against the simulated device, each with a random
 # fault, each followed by a reconnect and a clean upload that must leave the device
-# byte-identical to the file. Built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build/soak, so that a memory fault is a crash.
+# byte-identical to the file. Built in the AddressSanitizer and
+# UndefinedBehaviorSanitizer build (build/asan, shared with scripts/sanitize.sh),
+# so that a memory fault is a crash.
 #   scripts/soak.sh [ROUNDS] [SEED]      (default 200 rounds, a random seed)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,12 +12,12 @@ rounds=${1:-200}
 seed=${2:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
 jobs=$(nproc)
 
-cmake -S . -B build/soak -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOLVANE_SANITIZE=ON \
-  -DSOLVANE_BENCH=ON -DSOLVANE_TESTS=OFF >/dev/null
-cmake --build build/soak -j "$jobs" --target solvane-soak
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" \
+  -DSOLVANE_SANITIZE=ON -DSOLVANE_BENCH=ON >/dev/null
+cmake --build build/asan -j "$jobs" --target solvane-soak
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "== soak: $rounds rounds, seed $seed (rerun: scripts/soak.sh $rounds $seed)"
 # A hang that the soak's own deadlines miss still ends here.
-timeout --kill-after=30 $((rounds * 20 + 120)) build/soak/bench/solvane-soak --rounds "$rounds" --seed "$seed"
+timeout --kill-after=30 $((rounds * 20 + 120)) build/asan/bench/solvane-soak --rounds "$rounds" --seed "$seed"
