@@ -27,3 +27,9 @@ wait "$wine_setup" || true
 source scripts/wine-env.sh
 ctest --test-dir build/windows --output-on-failure -j "$jobs"
 echo "== Windows build and tests took $((SECONDS - windows_started)) s"
+
+# Robustness: each target fuzzed for a bounded time, the native suite under the
+# sanitizers, and the fault soak (it reuses the AddressSanitizer build).
+bash scripts/fuzz.sh 45
+bash scripts/sanitize.sh
+bash scripts/soak.sh 200
