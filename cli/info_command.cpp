@@ -35,6 +35,10 @@ std::string productText(uint16_t code) {
     return name.empty() ? "unknown (" + number + ")" : name + " (" + number + ")";
 }
 
+std::string payloadText(const std::vector<uint8_t>& payload) {
+    return payload.empty() ? "none loaded" : std::to_string(payload.size()) + " bytes";
+}
+
 std::string hexWord(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", value);
@@ -75,12 +79,12 @@ void printFirmware(const FileExamination& examination) {
     printField("Devices:", deviceList(image.deviceIds));
     printField("Records:", recordCounts(image.records));
     printField("Step total:", std::to_string(image.progressTotal));
-    printField("Payload:", std::to_string(image.payload.size()) + " bytes");
+    printField("Payload:", payloadText(image.payload));
 }
 
 void printDataFile(const FileExamination& examination) {
     printField("Kind:", "data file (SVDS): astronomical data for the Quenda handset");
-    printField("Payload:", std::to_string(examination.image.payload.size()) + " bytes");
+    printField("Payload:", payloadText(examination.image.payload));
 }
 
 }  // namespace
