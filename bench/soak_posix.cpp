@@ -115,7 +115,8 @@ class Soak {
     sim::DeviceConfig faulted(const Case& c, Fault fault, uint32_t frame, uint32_t baud);
     UploadResult upload(const Case& c, uint8_t speedMode, std::chrono::milliseconds quiet);
     UploadResult follow(const Case& c, std::chrono::milliseconds quiet);
-    bool disconnect();
+    // The status that confirmed the disconnect, or kStatusCount when none came.
+    uint32_t disconnect();
     void count(const char* what, const std::string& detail);
     void printCounts() const;
 
@@ -219,7 +220,14 @@ UploadResult Soak::upload(const Case& c, uint8_t speedMode, std::chrono::millise
     engine.setFile(c.path.c_str());
     engine.connect(1, speedMode, c.upload.dataFile() ? 1 : 0);
     UploadResult result = follow(c, quiet);
-    result.hung = !disconnect();
+    const uint32_t closing = disconnect();
+    result.hung = closing == kStatusCount;
+    // After a time-out the port must still have been open: an engine that had
+    // closed it would have ended the connection without saying so.
+    if (result.end == End::QuietTimeOut && closing == kStatusNotConnectedYet) {
+        result.end = End::Unexpected;
+        result.detail = "the connection had ended without a status";
+    }
     return result;
 }
 
@@ -258,9 +266,9 @@ UploadResult Soak::follow(const Case& c, std::chrono::milliseconds quiet) {
     return result;
 }
 
-// True when the engine confirmed the disconnect ("Connection closed", or "Not
-// connected yet" when it had already closed the port itself) in time.
-bool Soak::disconnect() {
+// The engine confirms a disconnect with "Connection closed", or with "Not
+// connected yet" when it had already closed the port itself.
+uint32_t Soak::disconnect() {
     rig_.engine().disconnect();
     const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
     bench::Note note{};
@@ -270,10 +278,10 @@ bool Soak::disconnect() {
         }
         if (note.kind == bench::Note::Connection &&
             (note.status == kStatusConnectionClosed || note.status == kStatusNotConnectedYet)) {
-            return true;
+            return note.status;
         }
     }
-    return false;
+    return kStatusCount;
 }
 
 void Soak::count(const char* what, const std::string& detail) {
@@ -390,9 +398,10 @@ void Soak::printCounts() const {
         std::printf("%s %s %d", i == 0 ? "" : ",", kFaultNames[i], faults_[i]);
     }
     std::printf(
-        "\nFaulted uploads: %d failed with a status, %d ended by the front end's time-out "
-        "and a disconnect, %d finished (device content checked)\n",
-        failedWithStatus_, quietTimeOuts_, finishedFaulted_);
+        "\nFaulted uploads: %d failed with a status, %d ended by the front end's time-out and "
+        "a disconnect confirmed with \"%s\", %d finished (device content checked)\n",
+        failedWithStatus_, quietTimeOuts_, statusText(kStatusConnectionClosed).c_str(),
+        finishedFaulted_);
     for (const auto& [status, n] : failureStatuses_) {
         std::printf("  %4d  \"%s\"\n", n, statusText(status).c_str());
     }
