@@ -17,7 +17,17 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kEventDeadline = std::chrono::seconds(20);
 
 // Counts the ticker threads that have ended: it lives in the ticking thread and is
-// destroyed when that thread exits, which happens before a join returns.
+// destroyed when that thread exits, which happens before a join returns. The
+// Windows build's runtime emulates thread_local storage and runs its destructors
+// outside the thread's lifetime (seen under Wine: late, and once on a freed
+// block), so there the witness is not planted and thread ends are checked by the
+// application tests, which count the process's threads.
+constexpr bool kThreadExitsWitnessed =
+#ifdef _WIN32
+    false;
+#else
+    true;
+#endif
 struct ThreadExitWitness {
     std::atomic<int>* exits = nullptr;
     ~ThreadExitWitness() {
@@ -39,7 +49,9 @@ class TickRecorder : public iHeartBeatListener {
 
     void onHeartBeat() override {
         const Clock::time_point start = Clock::now();
-        threadExitWitness.exits = &threadExits;
+        if (kThreadExitsWitnessed) {
+            threadExitWitness.exits = &threadExits;
+        }
         std::lock_guard<std::mutex> guard(lock_);
         ticks_.push_back({start, Clock::now(), std::this_thread::get_id()});
         changed_.notify_all();
@@ -148,7 +160,9 @@ TEST(HeartBeat, StopEndsTheThread) {
     heartBeat.start();
     ASSERT_TRUE(recorder.waitForTicks(1));
     heartBeat.stop();
-    EXPECT_EQ(1, recorder.threadExits.load());
+    if (kThreadExitsWitnessed) {
+        EXPECT_EQ(1, recorder.threadExits.load());
+    }
 
     // Once the thread has gone, nothing can tick any more.
     const size_t ticksAtStop = recorder.tickCount();
@@ -164,7 +178,9 @@ TEST(HeartBeat, DestructionStopsARunningThread) {
         heartBeat.start();
         ASSERT_TRUE(recorder.waitForTicks(1));
     }
-    EXPECT_EQ(1, recorder.threadExits.load());
+    if (kThreadExitsWitnessed) {
+        EXPECT_EQ(1, recorder.threadExits.load());
+    }
 }
 
 TEST(HeartBeat, ClearListenerWaitsForTheRunningTickAndNoCallFollows) {
@@ -220,7 +236,9 @@ TEST(HeartBeat, RunsWithoutListenerUntilOneIsSet) {
     ASSERT_TRUE(recorder.waitForTicks(1));
     heartBeat.clearListener();
     heartBeat.stop();
-    EXPECT_EQ(1, recorder.threadExits.load());
+    if (kThreadExitsWitnessed) {
+        EXPECT_EQ(1, recorder.threadExits.load());
+    }
 }
 
 TEST(HeartBeat, StartAndStopAreSafeToRepeat) {
@@ -233,7 +251,9 @@ TEST(HeartBeat, StartAndStopAreSafeToRepeat) {
     ASSERT_TRUE(recorder.waitForTicks(3));
     heartBeat.stop();
     heartBeat.stop();
-    EXPECT_EQ(1, recorder.threadExits.load());
+    if (kThreadExitsWitnessed) {
+        EXPECT_EQ(1, recorder.threadExits.load());
+    }
     std::vector<TickRecorder::Tick> ticks = recorder.ticks();
     for (const TickRecorder::Tick& tick : ticks) {
         EXPECT_EQ(ticks[0].thread, tick.thread);
@@ -244,7 +264,9 @@ TEST(HeartBeat, StartAndStopAreSafeToRepeat) {
     heartBeat.start();
     ASSERT_TRUE(recorder.waitForTicks(ticksBefore + 1));
     heartBeat.stop();
-    EXPECT_EQ(2, recorder.threadExits.load());
+    if (kThreadExitsWitnessed) {
+        EXPECT_EQ(2, recorder.threadExits.load());
+    }
 }
 
 }  // namespace
