@@ -13,7 +13,7 @@
 namespace {
 
 // Apart from the COM ports that the other Windows tests put behind a bridge.
-constexpr int kDevicePort = 45;
+constexpr int kDevicePort = 120;  // above the pty bridge's range (41..98)
 constexpr size_t kStreamChunk = 256;
 
 std::vector<uint8_t> patternBytes(size_t count, uint8_t seed) {

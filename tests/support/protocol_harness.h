@@ -15,8 +15,13 @@ namespace fakes {
 
 // 55, payload length, payload.
 inline Bytes replyFrame(std::initializer_list<uint8_t> payload) {
-    Bytes frame{0x55, static_cast<uint8_t>(payload.size())};
-    frame.insert(frame.end(), payload);
+    Bytes frame;
+    frame.reserve(payload.size() + 2);
+    frame.push_back(0x55);
+    frame.push_back(static_cast<uint8_t>(payload.size()));
+    for (uint8_t byte : payload) {
+        frame.push_back(byte);
+    }
     return frame;
 }
 
