@@ -192,8 +192,14 @@ void EngineSession::replaceImage(LoadedImage image) {
     const bool wasUploading =
         (stateBefore >= kStateAwaitBasicAck && stateBefore <= kStateAwaitChunkAck) ||
         stateBefore == kStateAwaitBlockReply;
-    FUZZ_CHECK(!wasUploading || listener_.statuses > statusesBefore,
-               "an upload abandoned by a new image ended without a status");
+    if (dispatcher_.portOpen()) {
+        FUZZ_CHECK(!wasUploading || listener_.statuses > statusesBefore,
+                   "an upload abandoned by a new image ended without a status");
+    } else {
+        // Nothing runs on a closed connection, so a load has nothing to report.
+        FUZZ_CHECK(listener_.statuses == statusesBefore,
+                   "a status about an upload while disconnected");
+    }
     FUZZ_CHECK(isKnownState(protocol_.engineState()), "unknown engine state");
 }
 

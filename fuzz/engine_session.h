@@ -5,7 +5,8 @@
 // - the dispatcher's flags agree with the link (ready only with an open port);
 // - a connection that the engine ends on its own is explained by a status;
 // - after a status that ends the connection, the port is closed;
-// - the engine state is one of the known states.
+// - the engine state is one of the known states;
+// - a new image while disconnected is loaded without a word.
 // The fuzz target and the seed maker both drive it, so a seed replays exactly.
 #include <cstddef>
 #include <cstdint>

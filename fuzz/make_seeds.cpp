@@ -50,6 +50,16 @@ class Conversation {
         out_.byte(code);
         session_.command(code);
     }
+    void disconnect() {
+        op(fuzz::Op::Disconnect);
+        session_.disconnect();
+    }
+    // Written down only, not played here: the seed must be made even while the
+    // engine still fails the checks on this step.
+    void writeReplaceImage(const LoadedImage& image) {
+        op(fuzz::Op::ReplaceImage);
+        fuzz::writeImage(out_, image);
+    }
 
     // Answers what the engine sends until the line is quiet, letting countdowns run.
     void settle() {
@@ -227,6 +237,25 @@ void silentDeviceSeed(const fs::path& dir, const fs::path& scratch) {
     writeSeed(dir, "handshake_time_out", talk.program());
 }
 
+// A device that falls silent in the middle of an upload; the user disconnects and
+// picks a file again.
+void abandonedUploadSeed(const fs::path& dir, const fs::path& scratch) {
+    sim::DeviceConfig config;
+    config.identification = sim::identificationWord(3, 1);
+    config.transferParams[2] = 32;
+    config.faults.silentFromFrame = 9;
+    const LoadedImage image = loaded(streamedImage(3, config.identification).build(), scratch);
+    Conversation talk(image, config);
+    talk.connect(0, 0);
+    talk.settle();
+    talk.command(5);
+    talk.settle();
+    talk.disconnect();
+    talk.writeReplaceImage(image);
+    talk.describe("new_image_after_abandoned_upload");
+    writeSeed(dir, "new_image_after_abandoned_upload", talk.program());
+}
+
 void channelSeeds(const fs::path& dir) {
     // Results 0, 1, 2, then messages: connect, a tick, data, an upload, load file,
     // the unused kind, a connect that cannot open, disconnect twice.
@@ -272,6 +301,7 @@ int main(int argc, char** argv) {
     firmwareSeeds(out / "fuzz_reply_stream", scratch);
     dataFileSeeds(out / "fuzz_reply_stream", scratch);
     silentDeviceSeed(out / "fuzz_reply_stream", scratch);
+    abandonedUploadSeed(out / "fuzz_reply_stream", scratch);
     channelSeeds(out / "fuzz_channel");
     uploadFileSeeds(out / "fuzz_upload_file");
     fs::remove(scratch);
