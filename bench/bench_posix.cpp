@@ -96,7 +96,7 @@ class Bench {
     Options options_;
     fs::path dir_;
     int failures_ = 0;
-    Run streamed256_;
+    std::vector<std::pair<std::string, Run>> pacedRuns_;  // the native paced runs
 };
 
 Run Bench::upload(const bench::UploadCase& c, bool paced, uint32_t openBaud, const Uploader& who) {
@@ -219,7 +219,9 @@ void Bench::wireFigures() {
                 .c_str(),
             data);
         if (!who.wine) {
-            streamed256_ = streamed;
+            pacedRuns_ = {{"basic, 1023 records, 9600 baud", basic},
+                          {"streamed, 115200 baud", streamed},
+                          {"data file, 115200 baud", data}};
             std::printf(
                 "\nThe device's own lateness on the last byte of a reply (sleep and "
                 "wake-up), counted against the host above: median %.3f ms, p99 %.3f ms "
@@ -329,14 +331,16 @@ void Bench::idleCost() {
         "- Connected and idle (engine, 200 ms heartbeat, serial reader), %d s: **%.3f %%** "
         "of one core\n",
         idleSeconds, idle);
-    if (streamed256_.ok) {
-        const bench::ProcessRun& p = streamed256_.process;
+    for (const auto& [label, run] : pacedRuns_) {
+        if (!run.ok) {
+            continue;
+        }
+        const bench::ProcessRun& p = run.process;
         std::printf(
-            "- During the paced streamed upload above (whole uploader run, %.1f s, "
-            "handshake included): **%.2f %%** of one core (%.3f s CPU), peak resident "
-            "%ld KiB\n",
-            seconds(p.wallNs), 100.0 * static_cast<double>(p.cpuNs) / p.wallNs, seconds(p.cpuNs),
-            p.peakResidentKiB);
+            "- During the paced %s upload above (whole uploader run, %.1f s, handshake "
+            "included): **%.2f %%** of one core (%.3f s CPU), peak resident %ld KiB\n",
+            label.c_str(), seconds(p.wallNs), 100.0 * static_cast<double>(p.cpuNs) / p.wallNs,
+            seconds(p.cpuNs), p.peakResidentKiB);
     }
     std::printf("\n");
 }
