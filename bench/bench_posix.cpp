@@ -256,7 +256,8 @@ void Bench::throughput() {
     }
     std::printf(
         "\nThe same through the whole stack with the larger chunks a device may ask for "
-        "(about 1 MiB each):\n\n");
+        "(about %s each):\n\n",
+        options_.quick ? "256 KiB" : "1 MiB");
     std::printf(
         "| Chunk bytes | Upload s | MB/s (10^6 bytes) | Exchanges | us per exchange | "
         "Uploader CPU s | Peak resident KiB |\n|---|---|---|---|---|---|---|\n");
