@@ -1,7 +1,8 @@
 // The real engine of the Windows build under Wine, through the dialog's own port
 // opener (\\.\COM<n>), against the simulated device served natively on a
-// pseudo-terminal behind that COM port (tests/tools/sim_device_server.cpp): what
-// the engine reports, and what the device received, byte for byte.
+// pseudo-terminal (tests/tools/sim_device_server.cpp) behind a COM port claimed
+// for the test: what the engine reports, and what the device received, byte for
+// byte.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,16 +12,13 @@
 #include <vector>
 
 #include "app/status_codes.h"
+#include "com_port_claim_win32.h"
 #include "engine_e2e_support.h"
 #include "gui_session_win32.h"
 #include "ui/application.h"
 
 namespace {
 
-// Above the pairs that scripts/wine-pty-bridge.sh claims (41..98) and the port of
-// the dialog's end-to-end test, so that Windows test programs running side by side
-// never share a line.
-constexpr int kDevicePort = 101;
 constexpr uint32_t kStreamChunk = 4000;
 constexpr uint16_t kBlockSize = 2048;
 
@@ -34,6 +32,27 @@ Records asPairs(const std::vector<sim::ReceivedRecord>& records) {
     return out;
 }
 
+// Why a device server is not serving: it never wrote its state, or it has ended.
+std::string serverState(DeviceServer& device) {
+    const DeviceState state = device.read();
+    return state.stopped ? "the device server has stopped" : "the device server wrote no state";
+}
+
+// For a wait that failed: what the engine reported and how far the device got.
+std::string whatHappened(e2e::EngineRun& run, DeviceServer& device) {
+    std::string text = "engine reported:";
+    for (const auto& e : run.listener.events()) {
+        text += " " + e.kind + " " + std::to_string(e.a);
+    }
+    const DeviceState state = device.read();
+    return text + "; device " +
+           (state.serving   ? "serving"
+            : state.stopped ? "stopped"
+                            : "silent") +
+           ", frames " + std::to_string(state.frames) + ", garbled bytes " +
+           std::to_string(state.garbled);
+}
+
 class WineEngineTest : public testing::Test {
   protected:
     // The upload file, and the engine told to load it.
@@ -42,9 +61,10 @@ class WineEngineTest : public testing::Test {
         ASSERT_TRUE(sim::writeBytesToFile(path, bytes));
         run.engine.setFile(path.u16string().c_str());
     }
-    void uploadAndDisconnect(e2e::EngineRun& run) {
+    void uploadAndDisconnect(e2e::EngineRun& run, DeviceServer& device) {
         run.engine.startUpload();
-        ASSERT_TRUE(run.waitForStatus("upload", kStatusUploadFinished));
+        ASSERT_TRUE(run.waitForStatus("upload", kStatusUploadFinished))
+            << whatHappened(run, device);
         EXPECT_EQ(run.listener.statuses("upload"), std::vector<uint32_t>{kStatusUploadFinished});
         run.engine.disconnect();
         ASSERT_TRUE(run.waitForStatus("connection", kStatusConnectionClosed));
@@ -57,25 +77,29 @@ class WineEngineTest : public testing::Test {
         EXPECT_EQ(state.rejected, 0u);
     }
 
+    void SetUp() override { ASSERT_NE(port_.number(), 0) << "no free COM port to claim"; }
+    int port() const { return port_.number(); }
+
     ScratchFolder folder_;
+    ComPortClaim port_;
 };
 
 TEST_F(WineEngineTest, BasicUploadAt9600) {
     const e2e::FirmwareRecipe recipe = e2e::basicRecipe(e2e::kOrlanId);
-    DeviceServer device(folder_, kDevicePort, "identification=0x00010007");
-    ASSERT_TRUE(device.ready());
+    DeviceServer device(folder_, port(), "identification=0x00010007");
+    ASSERT_TRUE(device.ready()) << serverState(device);
     e2e::EngineRun run(comPortOpener());
     loadFile(run, recipe.builder.build());
 
-    run.engine.connect(kDevicePort, e2e::kSpeedMode9600, 0);
-    ASSERT_TRUE(run.waitForBootInfo());
+    run.engine.connect(port(), e2e::kSpeedMode9600, 0);
+    ASSERT_TRUE(run.waitForBootInfo()) << whatHappened(run, device);
     EXPECT_EQ(run.listener.statuses("connection"),
               (std::vector<uint32_t>{kStatusOpeningPort, kStatusConnecting}));
     const NotificationWaiter::Event boot = run.bootInfo();
     EXPECT_EQ(boot.a, kStatusReadyToUpload);
     EXPECT_EQ(boot.info.deviceId, e2e::kOrlanId);
     EXPECT_EQ(boot.info.compatible, 1u);
-    uploadAndDisconnect(run);
+    uploadAndDisconnect(run, device);
     EXPECT_EQ(run.progress(), e2e::kBasicProgress);
 
     const DeviceState state = device.stop();
@@ -87,17 +111,17 @@ TEST_F(WineEngineTest, StreamedUploadOfALargeImageAfterTheSwitchTo115200) {
     const e2e::FirmwareRecipe recipe =
         e2e::streamedRecipe(e2e::kQuendaId, 512 * 1024, kStreamChunk);
     DeviceServer device(
-        folder_, kDevicePort,
+        folder_, port(),
         "identification=0x00020001 stream-chunk-size=" + std::to_string(kStreamChunk));
-    ASSERT_TRUE(device.ready());
+    ASSERT_TRUE(device.ready()) << serverState(device);
     e2e::EngineRun run(comPortOpener());
     loadFile(run, recipe.builder.build());
 
-    run.engine.connect(kDevicePort, e2e::kSpeedMode9600, 0);
-    ASSERT_TRUE(run.waitForBootInfo());
+    run.engine.connect(port(), e2e::kSpeedMode9600, 0);
+    ASSERT_TRUE(run.waitForBootInfo()) << whatHappened(run, device);
     EXPECT_EQ(run.bootInfo().a, kStatusReadyToUpload);
     EXPECT_EQ(run.bootInfo().info.deviceId, e2e::kQuendaId);
-    uploadAndDisconnect(run);
+    uploadAndDisconnect(run, device);
     const auto progress = run.progress();
     ASSERT_EQ(progress.size(), recipe.chunkCount);
     EXPECT_EQ(progress.back(), std::make_pair(recipe.chunkCount, recipe.chunkCount));
@@ -113,18 +137,19 @@ TEST_F(WineEngineTest, MultiBlockDataFile) {
     const std::vector<uint8_t> data = e2e::everyByteValue(5 * kBlockSize + 777, 31);
     const uint32_t blocks = 6;
     DeviceServer device(
-        folder_, kDevicePort,
+        folder_, port(),
         "identification=0x00020001 block-size=" + std::to_string(kBlockSize) + " chunk-size=512");
-    ASSERT_TRUE(device.ready());
+    ASSERT_TRUE(device.ready()) << serverState(device);
     e2e::EngineRun run(comPortOpener());
     loadFile(run, sim::buildDataFile(data));
 
-    run.engine.connect(kDevicePort, e2e::kSpeedMode9600, 1);
-    ASSERT_TRUE(run.waitForStatus("connection", kStatusReadyForDataFile));
+    run.engine.connect(port(), e2e::kSpeedMode9600, 1);
+    ASSERT_TRUE(run.waitForStatus("connection", kStatusReadyForDataFile))
+        << whatHappened(run, device);
     EXPECT_EQ(
         run.listener.statuses("connection"),
         (std::vector<uint32_t>{kStatusOpeningPort, kStatusConnecting, kStatusReadyForDataFile}));
-    uploadAndDisconnect(run);
+    uploadAndDisconnect(run, device);
     const auto progress = run.progress();
     ASSERT_EQ(progress.size(), blocks);
     EXPECT_EQ(progress.back(), std::make_pair(blocks, blocks));
@@ -138,13 +163,13 @@ TEST_F(WineEngineTest, MultiBlockDataFile) {
 // The device runs its application at 115200: the engine restarts it into the
 // bootloader, comes back to 9600 for the second query and goes up to 115200 again.
 TEST_F(WineEngineTest, RestartFromA115200Port) {
-    DeviceServer device(folder_, kDevicePort,
+    DeviceServer device(folder_, port(),
                         "identification=0x00020001 boot-status=1 initial-baud=115200");
-    ASSERT_TRUE(device.ready());
+    ASSERT_TRUE(device.ready()) << serverState(device);
     e2e::EngineRun run(comPortOpener());
 
-    run.engine.connect(kDevicePort, e2e::kSpeedMode115200, 0);
-    ASSERT_TRUE(run.waitForBootInfo());
+    run.engine.connect(port(), e2e::kSpeedMode115200, 0);
+    ASSERT_TRUE(run.waitForBootInfo()) << whatHappened(run, device);
     EXPECT_EQ(run.bootInfo().a, kStatusReadyToUpload);
     EXPECT_EQ(run.bootInfo().info.bootMode, 4);
     run.engine.disconnect();
