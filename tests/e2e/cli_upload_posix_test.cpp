@@ -32,7 +32,10 @@ struct QuendaImage {
 };
 
 sim::DeviceConfig handset(uint32_t initialBaud = sim::kLowSpeed) {
-    sim::DeviceConfig config;
+    // Copied from one default device: GCC 12 at -O2 misreads the default garbage
+    // bytes' initialiser list when the constructor is inlined here (-Warray-bounds).
+    static const sim::DeviceConfig kDefaultDevice;
+    sim::DeviceConfig config = kDefaultDevice;
     config.initialBaud = initialBaud;
     config.transferParams[2] = kStreamChunk;
     return config;
