@@ -26,6 +26,8 @@ echo "== Windows tests (Wine)"
 wait "$wine_setup" || true
 source scripts/wine-env.sh
 ctest --test-dir build/windows --output-on-failure -j "$jobs"
+echo "== solvane-upload.exe under Wine against the simulated device"
+bash scripts/cli-wine-e2e.sh
 echo "== Windows build and tests took $((SECONDS - windows_started)) s"
 
 # Robustness: each target fuzzed for a bounded time, the native suite under the
