@@ -41,7 +41,17 @@ int BootProtocol::handleReceived(const uint8_t* bytes, size_t count) {
             trace_(TraceDirection::Received, assembler_.frame(), assembler_.frameSize());
         }
         // The handler may send the next request before the next byte is looked at.
-        result = handleReply(assembler_.frame());
+        const int handled = handleReply(assembler_.frame());
+        if (handled == kResultDisconnect) {
+            // The connection is over: bytes behind the frame that ended it must not
+            // hide that from the dispatcher, which closes the port.
+            return kResultDisconnect;
+        }
+        // A completed handshake stays completed even when a later frame of the same
+        // message changes nothing.
+        if (handled == kResultReady) {
+            result = kResultReady;
+        }
     }
     return result;
 }

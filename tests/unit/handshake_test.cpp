@@ -507,3 +507,24 @@ TEST_F(HandshakeTest, RepliesDuringTheCountdownOrWhenIdleAreIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+Bytes concat(Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// Several replies can arrive in one data message. The one that ends the connection
+// or completes the handshake must decide the outcome, whatever follows it.
+TEST_F(HandshakeTest, AnOutcomeIsNotHiddenByFramesBehindItInTheSameMessage) {
+    h.protocol.startHandshake(0, false);
+    EXPECT_EQ(h.feed(concat(identityReply(identityWord(9)), fakes::replyFrame({}))),
+              kResultDisconnect);
+    EXPECT_EQ(h.listener.take(), std::vector<Note>{connectionStatus(kStatusIncompatibleDevice)});
+
+    reachBootInfo(1);
+    EXPECT_EQ(h.feed(concat(bootInfoReply(0x01, 0x02), fakes::ackReply())), kResultReady);
+}
+
+}  // namespace
