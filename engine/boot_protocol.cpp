@@ -18,6 +18,15 @@ void BootProtocol::loadFile(const WideChar* path) {
     }
 }
 
+// An upload cut off by a closed port ends without a status of its own: the user
+// has just been told the connection closed, and a later load must not report the
+// end of an upload that no longer runs.
+void BootProtocol::connectionClosed() {
+    if (uploadRunning()) {
+        state_ = kStateIdle;
+    }
+}
+
 bool BootProtocol::uploadRunning() const {
     return (state_ >= kStateAwaitBasicAck && state_ <= kStateAwaitChunkAck) ||
            state_ == kStateAwaitBlockReply;

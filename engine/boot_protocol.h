@@ -35,6 +35,7 @@ class BootProtocol : public iProtocol {
     int handleTick() override;
     void beginUpload(const uint8_t* message, size_t length) override;
     void loadFile(const WideChar* path) override;
+    void connectionClosed() override;
 
     // One complete reply frame, start byte 0x55 first, payload length in byte 1.
     int handleReply(const uint8_t* frame);

@@ -96,4 +96,5 @@ void Dispatcher::closePort() {
     link_.closePort();
     ready_ = false;
     portOpen_ = false;
+    protocol_.connectionClosed();
 }

@@ -24,6 +24,8 @@ class iProtocol {
     // first, while the connection is ready.
     virtual void beginUpload(const uint8_t* message, size_t length) = 0;
     virtual void loadFile(const WideChar* path) = 0;
+    // The port has closed: whatever was awaiting the device will not hear from it.
+    virtual void connectionClosed() {}
 
   protected:
     ~iProtocol() = default;

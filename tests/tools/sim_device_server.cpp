@@ -112,7 +112,10 @@ int main(int argc, char** argv) {
     }
     signal(SIGTERM, requestStop);
     signal(SIGINT, requestStop);
-    const pid_t parent = getppid();
+    // Wine starts native programs through a short-lived intermediate process, so
+    // the parent is no sign of the test's life: the stop file, a signal or, for a
+    // test that died, a generous lifetime ends the server.
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(15);
 
     sim::PtyServer server(config);
     std::string error;
@@ -121,7 +124,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string written;
-    while (!stopRequested && !fileExists(stateFile + ".stop") && getppid() == parent) {
+    while (!stopRequested && !fileExists(stateFile + ".stop") &&
+           std::chrono::steady_clock::now() < giveUpAt) {
         const std::string state = describe(server.snapshot(), true);
         if (state != written && writeWhole(stateFile, state)) {
             written = state;

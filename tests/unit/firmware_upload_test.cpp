@@ -449,3 +449,17 @@ TEST_F(FirmwareUploadTest, LoadingAnotherFileEndsARunningUpload) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FirmwareUploadTest, AnUploadCutOffByAClosedPortEndsSilently) {
+    connect(kBasicDevice, firmwareImage({record(1), record(2)}, {0}));
+    upload();
+    h.protocol.connectionClosed();
+    EXPECT_EQ(h.protocol.engineState(), kStateIdle);
+    // A file loaded while disconnected finds no upload to end, so nothing is reported.
+    h.protocol.replaceImage(firmwareImage({record(7)}, {0}));
+    EXPECT_TRUE(h.listener.take().empty());
+}
+
+}  // namespace

@@ -97,7 +97,7 @@ class ReceivedBytesTest : public testing::Test {
     fakes::ProtocolHarness h;
 };
 
-TEST_F(ReceivedBytesTest, ReturnsTheResultOfTheLastCompletedFrame) {
+TEST_F(ReceivedBytesTest, AFrameThatEndsTheConnectionDecidesWhereverItStands) {
     h.protocol.startHandshake(0, false);
     h.forget();
     // Not an Identify answer (ignored, 0), then one naming device type 4 (refused, 2).
@@ -106,12 +106,12 @@ TEST_F(ReceivedBytesTest, ReturnsTheResultOfTheLastCompletedFrame) {
     message.insert(message.end(), refused.begin(), refused.end());
     EXPECT_EQ(h.feed(message), kResultDisconnect);
 
-    // The other way round the last result is 0, although a frame before said 2.
+    // The other way round as well: a frame behind the refusal cannot hide it.
     h.protocol.startHandshake(0, false);
     message = refused;
     message.push_back(0x55);
     message.push_back(0x00);
-    EXPECT_EQ(h.feed(message), kResultNothing);
+    EXPECT_EQ(h.feed(message), kResultDisconnect);
 }
 
 TEST_F(ReceivedBytesTest, AMessageThatCompletesNoFrameReturnsNothing) {
