@@ -30,8 +30,8 @@ echo "== solvane-upload.exe under Wine against the simulated device"
 bash scripts/cli-wine-e2e.sh
 echo "== Windows build and tests took $((SECONDS - windows_started)) s"
 
-# Robustness: each target fuzzed for a bounded time, the native suite under the
-# sanitizers, and the fault soak (it reuses the AddressSanitizer build).
+# Robustness: each target fuzzed for a bounded time and the native suite under the
+# sanitizers. The fault soak (scripts/soak.sh) runs on its own for now: its run
+# time in CI is still being measured.
 bash scripts/fuzz.sh 45
 bash scripts/sanitize.sh
-bash scripts/soak.sh 200
