@@ -15,8 +15,8 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 for kind in "${kinds[@]}"; do
   case "$kind" in
-    # The soak (scripts/soak.sh) runs from the AddressSanitizer build as well.
-    asan) options=(-DSOLVANE_SANITIZE=ON -DSOLVANE_BENCH=ON) ;;
+    # The soak (scripts/soak.sh) adds its program to the same build when it runs.
+    asan) options=(-DSOLVANE_SANITIZE=ON) ;;
     tsan) options=(-DSOLVANE_TSAN=ON) ;;
     *) echo "unknown sanitizer build: $kind (asan or tsan)" >&2; exit 2 ;;
   esac
