@@ -77,6 +77,26 @@ std::string firstLine(const std::string& path, const std::string& prefix) {
     return "unknown";
 }
 
+// Jiffies the machine spent busy and in all, from /proc/stat.
+struct CpuTimes {
+    long long busy = 0;
+    long long total = 0;
+};
+
+CpuTimes machineCpuTimes() {
+    CpuTimes times;
+    std::ifstream in("/proc/stat");
+    std::string label;
+    in >> label;
+    long long value = 0;
+    for (int field = 0; field < 8 && in >> value; ++field) {
+        times.total += value;
+        const bool idle = field == 3 || field == 4;  // idle, iowait
+        times.busy += idle ? 0 : value;
+    }
+    return times;
+}
+
 class Bench {
   public:
     explicit Bench(const Options& options) : options_(options) {}
@@ -262,7 +282,8 @@ void Bench::throughput() {
         "| Chunk bytes | Upload s | MB/s (10^6 bytes) | Exchanges | us per exchange | "
         "Uploader CPU s | Peak resident KiB |\n|---|---|---|---|---|---|---|\n");
     for (uint32_t chunk : {2048u, 4091u}) {
-        const size_t chunks = (options_.quick ? 256 * 1024 : 1040 * 1024) / chunk;
+        // As much as the payload limit leaves room for, in whole chunks.
+        const size_t chunks = (options_.quick ? 256 * 1024 : 1023 * 1024) / chunk;
         throughputRow(std::to_string(chunk), bench::streamedCase(3, chunks * chunk, chunk));
     }
 
@@ -397,6 +418,7 @@ void Bench::scaling() {
 int Bench::run() {
     dir_ = fs::temp_directory_path() / ("solvane_bench_" + std::to_string(getpid()));
     fs::create_directories(dir_);
+    const CpuTimes before = machineCpuTimes();
     machine();
     wireFigures();
     throughput();
@@ -405,6 +427,14 @@ int Bench::run() {
     double load[3] = {};
     getloadavg(load, 3);
     std::printf("Load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    const CpuTimes after = machineCpuTimes();
+    const long long total = after.total - before.total;
+    // The benchmark's own device and uploader are part of it; on a quiet machine it
+    // stays at a few per cent.
+    std::printf("Machine busy during the run, all cores, this run included: %.1f %%\n",
+                total > 0 ? 100.0 * static_cast<double>(after.busy - before.busy) /
+                                static_cast<double>(total)
+                          : 0.0);
     fs::remove_all(dir_);
     if (failures_ > 0) {
         std::fprintf(stderr, "%d measurement(s) failed\n", failures_);

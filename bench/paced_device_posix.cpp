@@ -106,6 +106,7 @@ bool PacedDevice::start(std::string& error) {
     }
     stopRead_ = ends[0];
     stopWrite_ = ends[1];
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     path_ = name;
     thread_ = std::thread([this] { serve(); });
     return true;
@@ -153,47 +154,73 @@ void PacedDevice::serve() {
 
 bool PacedDevice::onInput() {
     const int64_t seen = monotonicNs();
-    uint8_t buffer[4096];
-    const ssize_t got = ::read(master_, buffer, sizeof buffer);
-    if (got < 0) {
-        return errno == EAGAIN || errno == EINTR || errno == EIO;
+    std::vector<uint8_t> request;
+    if (!readAvailable(request)) {
+        return false;
     }
-    if (got == 0) {
+    if (request.empty()) {
         return true;
     }
     const uint32_t baud = senderBaud();
     // The bytes trickle in one after another from the moment the first was seen,
     // or from the end of the bytes before them if the line was still busy.
-    receiveFree_ = std::max(receiveFree_, seen) + got * byteNs(baud);
-    if (paced_) {
+    receiveFree_ =
+        std::max(receiveFree_, seen) + static_cast<int64_t>(request.size()) * byteNs(baud);
+    // The host writes a frame at once, but the terminal may hand it over in
+    // pieces. What has come by the time the line would have carried the first
+    // piece was queued behind it, so it follows on without a gap.
+    for (size_t before = 0; paced_ && request.size() > before;) {
+        before = request.size();
         sleepUntil(receiveFree_, false);
+        if (!readAvailable(request)) {
+            return false;
+        }
+        receiveFree_ += static_cast<int64_t>(request.size() - before) * byteNs(baud);
     }
     std::vector<uint8_t> reply;
     uint32_t replyBaud = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         replyBaud = core_.lineBaud();  // a reply goes out at the speed it was asked at
-        core_.feed(buffer, static_cast<size_t>(got), baud, reply);
-        events_.push_back(LineEvent{LineEvent::Request, seen, static_cast<uint32_t>(got), baud,
-                                    static_cast<uint32_t>(core_.content().frameCount), 0});
+        core_.feed(request.data(), request.size(), baud, reply);
+        events_.push_back(LineEvent{LineEvent::Request, seen, static_cast<uint32_t>(request.size()),
+                                    baud, static_cast<uint32_t>(core_.content().frameCount), 0});
         if (core_.hungUp()) {
             return false;
         }
     }
     if (!reply.empty()) {
-        sendReply(reply, replyBaud, paced_ ? receiveFree_ : 0);
+        sendReply(reply, replyBaud, receiveFree_);
     }
     return true;
 }
 
-void PacedDevice::sendReply(const std::vector<uint8_t>& reply, uint32_t baud, int64_t earliest) {
+// Appends whatever the terminal holds now. False when the line is gone.
+bool PacedDevice::readAvailable(std::vector<uint8_t>& bytes) {
+    uint8_t buffer[4096];
+    while (true) {
+        const ssize_t got = ::read(master_, buffer, sizeof buffer);
+        if (got > 0) {
+            bytes.insert(bytes.end(), buffer, buffer + got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return got < 0 && errno == EAGAIN;
+    }
+}
+
+// Paced, the reply's bytes are due one after another from the moment the last
+// byte of the request arrived; a device that woke late catches up on the early
+// bytes, so only its lateness on the last one counts.
+void PacedDevice::sendReply(const std::vector<uint8_t>& reply, uint32_t baud, int64_t requestEnd) {
     int64_t due = 0;
     if (!paced_) {
         writeAll(reply.data(), reply.size());
     } else {
-        const int64_t start = std::max(monotonicNs(), earliest);
         for (size_t i = 0; i < reply.size(); ++i) {
-            due = start + static_cast<int64_t>(i + 1) * byteNs(baud);
+            due = requestEnd + static_cast<int64_t>(i + 1) * byteNs(baud);
             sleepUntil(due, i + 1 == reply.size());
             writeAll(&reply[i], 1);
         }
@@ -210,7 +237,14 @@ bool PacedDevice::writeAll(const uint8_t* bytes, size_t count) {
         if (wrote > 0) {
             bytes += wrote;
             count -= static_cast<size_t>(wrote);
-        } else if (wrote < 0 && errno != EINTR && errno != EAGAIN) {
+            continue;
+        }
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        // The client is not reading: wait a while for room, then give up.
+        pollfd room{master_, POLLOUT, 0};
+        if (wrote == 0 || errno != EAGAIN || poll(&room, 1, 1000) <= 0) {
             return false;
         }
     }

@@ -57,7 +57,8 @@ class PacedDevice {
   private:
     void serve();
     bool onInput();
-    void sendReply(const std::vector<uint8_t>& reply, uint32_t baud, int64_t earliest);
+    bool readAvailable(std::vector<uint8_t>& bytes);
+    void sendReply(const std::vector<uint8_t>& reply, uint32_t baud, int64_t requestEnd);
     bool writeAll(const uint8_t* bytes, size_t count);
     uint32_t senderBaud() const;
 
