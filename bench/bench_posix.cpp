@@ -110,10 +110,12 @@ class Bench {
     void throughputRow(const std::string& label, const bench::UploadCase& c);
     void idleCost();
     void scaling();
+    void scalingRow(size_t size, const Run& run);
     double idleCpuPercent(int seconds);
     void row(const char* label, const Run& run);
 
     Options options_;
+    bool realTimeDevice_ = false;
     fs::path dir_;
     int failures_ = 0;
     std::vector<std::pair<std::string, Run>> pacedRuns_;  // the native paced runs
@@ -158,6 +160,9 @@ Run Bench::upload(const bench::UploadCase& c, bool paced, uint32_t openBaud, con
                 file.string()};
     }
     run.process = bench::runProcess(argv);
+    if (paced) {
+        realTimeDevice_ = device.realTime();
+    }
     // The last reply may still be on its way when the uploader has closed the port.
     std::this_thread::sleep_for(100ms);
     device.stop();
@@ -199,15 +204,20 @@ void Bench::machine() {
 void Bench::row(const char* label, const Run& run) {
     const bench::UploadFigures& f = run.figures;
     if (!run.ok) {
-        std::printf("| %s | failed: %s | | | | | | |\n", label, run.problem.c_str());
+        std::printf("| %s | failed: %s | | | | | | | | |\n", label, run.problem.c_str());
         return;
     }
-    std::printf("| %s | %.3f | %.3f | **%.4f** | %.3f | %.3f | %.3f | %zu |\n", label,
-                seconds(f.idealNs), seconds(f.measuredNs), f.efficiency(),
+    std::printf("| %s | %.3f | %.3f | **%.4f** | %.4f | %.3f | %.3f | %.3f | %.3f | %zu |\n", label,
+                seconds(f.idealNs), seconds(f.measuredNs), f.efficiency(), f.hostEfficiency(),
                 ms(bench::quantile(f.turnaroundsNs, 0.5)),
-                ms(bench::quantile(f.turnaroundsNs, 0.99)),
+                ms(bench::quantile(f.turnaroundsNs, 0.99)), ms(f.meanTurnaroundNs()),
                 ms(bench::quantile(f.turnaroundsNs, 1.0)), f.turnaroundsNs.size());
 }
+
+constexpr const char* kWireHeader =
+    "| Upload | Ideal s | Measured s | Efficiency | Without the device's lateness | Turnaround "
+    "median ms | p99 ms | mean ms | max ms | Exchanges "
+    "|\n|---|---|---|---|---|---|---|---|---|---|\n";
 
 void Bench::wireFigures() {
     const size_t records = 1023;
@@ -222,11 +232,11 @@ void Bench::wireFigures() {
         "Ideal: every byte of the upload back to back on the line (10 bit times each). "
         "Measured: from the first byte of the first upload frame to the last byte of the "
         "last reply, on the device's clock. Turnaround: a reply's last byte written by "
-        "the device to the next frame's first byte seen by it.\n\n");
-    std::printf(
-        "| Upload | Ideal s | Measured s | Efficiency | Turnaround median ms | p99 ms | "
-        "max ms | Exchanges |\n|---|---|---|---|---|---|---|---|\n");
+        "the device to the next frame's first byte seen by it. The column without the "
+        "device's lateness takes out the time the device itself wrote the last byte of a "
+        "reply after it was due.\n\n");
     for (const Uploader& who : uploaders) {
+        std::printf("%s", kWireHeader);
         const std::string suffix = std::string(", ") + who.name;
         Run basic = upload(bench::basicCase(records), true, 9600, who);
         row(("basic, 1023 records, 9600 baud" + suffix).c_str(), basic);
@@ -238,22 +248,24 @@ void Bench::wireFigures() {
         row(("data file, " + std::to_string(dataBytes / 1024) + " KiB, 115200 baud" + suffix)
                 .c_str(),
             data);
-        if (!who.wine) {
-            pacedRuns_ = {{"basic, 1023 records, 9600 baud", basic},
-                          {"streamed, 115200 baud", streamed},
-                          {"data file, 115200 baud", data}};
-            std::printf(
-                "\nThe device's own lateness on the last byte of a reply (sleep and "
-                "wake-up), counted against the host above: median %.3f ms, p99 %.3f ms "
-                "(streamed run).\n\n",
-                ms(bench::quantile(streamed.figures.replyLateNs, 0.5)),
-                ms(bench::quantile(streamed.figures.replyLateNs, 0.99)));
-            std::printf(
-                "| Upload | Ideal s | Measured s | Efficiency | Turnaround median ms | "
-                "p99 ms | max ms | Exchanges |\n|---|---|---|---|---|---|---|---|\n");
+        std::printf("\n");
+        if (who.wine) {
+            continue;
         }
+        pacedRuns_ = {{"basic, 1023 records, 9600 baud", basic},
+                      {"streamed, 115200 baud", streamed},
+                      {"data file, 115200 baud", data}};
+        std::printf("The device ran at %s. Its lateness on the last byte of a reply: ",
+                    realTimeDevice_ ? "real-time priority (SCHED_FIFO)"
+                                    : "normal priority (no right to real-time priority)");
+        for (size_t i = 0; i < pacedRuns_.size(); ++i) {
+            const std::vector<int64_t>& late = pacedRuns_[i].second.figures.replyLateNs;
+            std::printf("%s%s median %.3f ms, p99 %.3f ms", i == 0 ? "" : "; ",
+                        pacedRuns_[i].first.c_str(), ms(bench::quantile(late, 0.5)),
+                        ms(bench::quantile(late, 0.99)));
+        }
+        std::printf(".\n\n");
     }
-    std::printf("\n");
 }
 
 void Bench::throughput() {
@@ -367,37 +379,38 @@ void Bench::idleCost() {
     std::printf("\n");
 }
 
+constexpr const char* kScalingColumns =
+    " | Ideal s | Measured s | Efficiency | Without the device's lateness | Turnaround median ms | "
+    "p99 ms | Uploader CPU s | Peak resident KiB |\n|---|---|---|---|---|---|---|---|---|\n";
+
+void Bench::scalingRow(size_t size, const Run& run) {
+    const bench::UploadFigures& f = run.figures;
+    if (!run.ok) {
+        std::printf("| %zu | failed: %s | | | | | | | |\n", size, run.problem.c_str());
+        return;
+    }
+    std::printf("| %zu | %.3f | %.3f | %.4f | %.4f | %.3f | %.3f | %.3f | %ld |\n", size,
+                seconds(f.idealNs), seconds(f.measuredNs), f.efficiency(), f.hostEfficiency(),
+                ms(bench::quantile(f.turnaroundsNs, 0.5)),
+                ms(bench::quantile(f.turnaroundsNs, 0.99)), seconds(run.process.cpuNs),
+                run.process.peakResidentKiB);
+}
+
 void Bench::scaling() {
     std::printf("## How the figures grow with the work\n\n");
     std::printf("Paced device. Basic upload at 9600 baud against the number of records:\n\n");
-    std::printf(
-        "| Records | Ideal s | Measured s | Efficiency | Turnaround median ms | p99 ms | "
-        "Uploader CPU s | Peak resident KiB |\n|---|---|---|---|---|---|---|---|\n");
+    std::printf("| Records%s", kScalingColumns);
     const std::vector<size_t> recordCounts =
         options_.quick ? std::vector<size_t>{64, 256} : std::vector<size_t>{128, 256, 512, 1023};
     for (size_t records : recordCounts) {
-        const Run run = upload(bench::basicCase(records), true, 9600, {"native", false});
-        const bench::UploadFigures& f = run.figures;
-        std::printf("| %zu | %.3f | %.3f | %.4f | %.3f | %.3f | %.3f | %ld |\n", records,
-                    seconds(f.idealNs), seconds(f.measuredNs), f.efficiency(),
-                    ms(bench::quantile(f.turnaroundsNs, 0.5)),
-                    ms(bench::quantile(f.turnaroundsNs, 0.99)), seconds(run.process.cpuNs),
-                    run.process.peakResidentKiB);
+        scalingRow(records, upload(bench::basicCase(records), true, 9600, {"native", false}));
     }
     std::printf("\nPaced device. Streamed upload at 115200 baud against the stream size:\n\n");
-    std::printf(
-        "| Stream KiB | Ideal s | Measured s | Efficiency | Turnaround median ms | p99 ms | "
-        "Uploader CPU s | Peak resident KiB |\n|---|---|---|---|---|---|---|---|\n");
+    std::printf("| Stream KiB%s", kScalingColumns);
     const std::vector<size_t> sizes =
         options_.quick ? std::vector<size_t>{16, 64} : std::vector<size_t>{32, 64, 128, 512};
     for (size_t kib : sizes) {
-        const Run run = upload(bench::streamedCase(3, kib * 1024), true, 9600, {"native", false});
-        const bench::UploadFigures& f = run.figures;
-        std::printf("| %zu | %.3f | %.3f | %.4f | %.3f | %.3f | %.3f | %ld |\n", kib,
-                    seconds(f.idealNs), seconds(f.measuredNs), f.efficiency(),
-                    ms(bench::quantile(f.turnaroundsNs, 0.5)),
-                    ms(bench::quantile(f.turnaroundsNs, 0.99)), seconds(run.process.cpuNs),
-                    run.process.peakResidentKiB);
+        scalingRow(kib, upload(bench::streamedCase(3, kib * 1024), true, 9600, {"native", false}));
     }
     std::printf("\nInstant device. Streamed upload against the stream size:\n\n");
     std::printf(

@@ -64,6 +64,23 @@ UploadFigures analyseUpload(const std::vector<LineEvent>& events,
     return figures;
 }
 
+double UploadFigures::hostEfficiency() const {
+    int64_t late = 0;
+    for (int64_t ns : replyLateNs) {
+        late += ns > 0 ? ns : 0;
+    }
+    const int64_t host = measuredNs - late;
+    return host > 0 ? static_cast<double>(idealNs) / static_cast<double>(host) : 0;
+}
+
+int64_t UploadFigures::meanTurnaroundNs() const {
+    int64_t sum = 0;
+    for (int64_t ns : turnaroundsNs) {
+        sum += ns;
+    }
+    return turnaroundsNs.empty() ? 0 : sum / static_cast<int64_t>(turnaroundsNs.size());
+}
+
 int64_t quantile(std::vector<int64_t> values, double q) {
     if (values.empty()) {
         return 0;

@@ -21,6 +21,9 @@ struct UploadFigures {
     double efficiency() const {
         return measuredNs > 0 ? static_cast<double>(idealNs) / static_cast<double>(measuredNs) : 0;
     }
+    // The same with the device's own lateness taken out of the measured time.
+    double hostEfficiency() const;
+    int64_t meanTurnaroundNs() const;
 };
 
 UploadFigures analyseUpload(const std::vector<LineEvent>& events,

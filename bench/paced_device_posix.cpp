@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <termios.h>
@@ -136,8 +138,15 @@ std::vector<LineEvent> PacedDevice::events() const {
 }
 
 void PacedDevice::serve() {
-    // A timer slack of 1 ns lets the per-byte sleeps end on time.
+    // A timer slack of 1 ns lets the per-byte sleeps end on time, and real-time
+    // priority keeps the device's own scheduling out of the host's figures: a UART
+    // is never descheduled. The uploader runs as users run it.
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    if (paced_) {
+        sched_param priority{};
+        priority.sched_priority = 50;
+        realTime_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) == 0;
+    }
     while (true) {
         pollfd fds[2] = {{stopRead_, POLLIN, 0}, {master_, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {

@@ -52,6 +52,8 @@ class PacedDevice {
     void stop();
 
     sim::DeviceContent content() const;
+    // Whether the paced device got real-time priority (it needs the right to).
+    bool realTime() const { return realTime_; }
     std::vector<LineEvent> events() const;
 
   private:
@@ -73,6 +75,7 @@ class PacedDevice {
     std::string path_;
     std::thread thread_;
     int64_t receiveFree_ = 0;  // when the receiving line is next idle
+    std::atomic<bool> realTime_{false};
 };
 
 }  // namespace bench
