@@ -5,8 +5,8 @@
 
 #include "cli/upload_output.h"
 
-// Every status, BootInfo, progress report, diagnostic and the result as one JSON
-// object per line on out; diagnostics also as text on err.
+// Every status, BootInfo, change of progress, diagnostic and the result as one
+// JSON object per line on out; diagnostics also as text on err.
 class JsonUploadOutput : public iUploadOutput {
   public:
     JsonUploadOutput(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
@@ -22,4 +22,7 @@ class JsonUploadOutput : public iUploadOutput {
 
     std::FILE* out_;
     std::FILE* err_;
+    bool progressShown_ = false;
+    uint32_t lastDone_ = 0;
+    uint32_t lastTotal_ = 0;
 };

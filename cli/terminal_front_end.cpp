@@ -2,6 +2,8 @@
 
 #include "app/status_codes.h"
 
+UserMessageQueue::UserMessageQueue() : lastHeard_(Clock::now().time_since_epoch().count()) {}
+
 bool UserMessageQueue::sendUserMessage(uint32_t code, uint32_t value) {
     std::unique_lock<std::mutex> guard(lock_);
     changed_.wait(guard, [this] { return closed_ || count_ < kCapacity; });
@@ -15,9 +17,7 @@ bool UserMessageQueue::sendUserMessage(uint32_t code, uint32_t value) {
 }
 
 void UserMessageQueue::noteDeviceActivity() {
-    std::lock_guard<std::mutex> guard(lock_);
-    activity_ = true;
-    changed_.notify_all();
+    lastHeard_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 void UserMessageQueue::interrupt() {
@@ -32,28 +32,34 @@ void UserMessageQueue::close() {
     changed_.notify_all();
 }
 
-UserMessageQueue::WaitOutcome UserMessageQueue::waitNext(
-    std::chrono::steady_clock::time_point deadline, UserMessage& message) {
+UserMessageQueue::WaitOutcome UserMessageQueue::waitNext(Clock::duration quietLimit,
+                                                         UserMessage& message) {
     std::unique_lock<std::mutex> guard(lock_);
-    const bool woken = changed_.wait_until(
-        guard, deadline, [this] { return count_ > 0 || activity_ || interrupted_; });
-    if (count_ > 0) {
-        message = ring_[head_];
-        head_ = (head_ + 1) % kCapacity;
-        --count_;
-        changed_.notify_all();  // a sender may be waiting for room
-        return WaitOutcome::Message;
+    for (;;) {
+        if (count_ > 0) {
+            message = ring_[head_];
+            head_ = (head_ + 1) % kCapacity;
+            --count_;
+            changed_.notify_all();  // a sender may be waiting for room
+            noteDeviceActivity();   // every outcome starts the next wait afresh
+            return WaitOutcome::Message;
+        }
+        if (interrupted_) {
+            interrupted_ = false;
+            noteDeviceActivity();
+            return WaitOutcome::Interrupted;
+        }
+        const Clock::time_point deadline =
+            Clock::time_point(Clock::duration(lastHeard_.load(std::memory_order_relaxed))) +
+            quietLimit;
+        if (Clock::now() >= deadline) {
+            noteDeviceActivity();
+            return WaitOutcome::TimedOut;
+        }
+        // Activity in the meantime moves the deadline on; it is read again on
+        // waking rather than waking this thread for every frame.
+        changed_.wait_until(guard, deadline);
     }
-    if (interrupted_) {
-        interrupted_ = false;
-        return WaitOutcome::Interrupted;
-    }
-    if (activity_) {
-        activity_ = false;
-        return WaitOutcome::DeviceActive;
-    }
-    (void)woken;
-    return WaitOutcome::TimedOut;
 }
 
 void TerminalFrontEnd::passStatus(Notification::Kind kind, uint32_t status) {

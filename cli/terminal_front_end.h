@@ -4,6 +4,7 @@
 // thread drains the queue, hands every message to AppModel::dispatchUserMessage,
 // and AppModel calls TerminalFrontEnd (the terminal's iMainDlgCallback), which
 // passes the notification on to whoever decides what the program does next.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -19,24 +20,31 @@ struct UserMessage {
 
 class UserMessageQueue : public iWMUserSender {
   public:
-    enum class WaitOutcome { Message, DeviceActive, Interrupted, TimedOut };
+    enum class WaitOutcome { Message, Interrupted, TimedOut };
+
+    using Clock = std::chrono::steady_clock;
+
+    UserMessageQueue();
 
     // Engine thread. Waits while the queue is full (the main thread drains it);
     // after close() messages are dropped, so the engine never waits on a program
     // that is shutting down.
     bool sendUserMessage(uint32_t code, uint32_t value) override;
 
-    // Any thread: the device answered something, so a wait for it starts afresh.
+    // Any thread: a frame went to or came from the device, so a wait for it
+    // starts afresh. Called for every frame on the engine thread: it takes no
+    // lock and wakes nobody.
     void noteDeviceActivity();
     // Any thread but a signal handler: the user asked the program to stop.
     void interrupt();
     // Main thread, before the engine is shut down.
     void close();
 
-    // Main thread. Returns the next message in order, or reports device activity,
-    // an interruption or that the deadline passed. An interruption is reported
-    // once; queued messages come before it.
-    WaitOutcome waitNext(std::chrono::steady_clock::time_point deadline, UserMessage& message);
+    // Main thread. Returns the next message in order, an interruption, or that
+    // nothing came for `quietLimit`: no message, no device activity, measured
+    // from the end of the previous wait at the earliest. An interruption is
+    // reported once; queued messages come before it.
+    WaitOutcome waitNext(Clock::duration quietLimit, UserMessage& message);
 
   private:
     // Progress can come in bursts (one report per stream chunk); the queue is
@@ -48,7 +56,8 @@ class UserMessageQueue : public iWMUserSender {
     UserMessage ring_[kCapacity];
     size_t head_ = 0;
     size_t count_ = 0;
-    bool activity_ = false;
+    // When a message or device activity was last seen, in Clock ticks.
+    std::atomic<Clock::rep> lastHeard_;
     bool interrupted_ = false;
     bool closed_ = false;
 };

@@ -1,5 +1,6 @@
 #include "cli/text_output.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/status_codes.h"
@@ -32,13 +33,37 @@ void TextUploadOutput::bootInfo(const BootInfo& /*info*/) {
 }
 
 void TextUploadOutput::progress(uint32_t done, uint32_t total) {
+    // A report comes for every frame, up to a thousand a second: a line for
+    // each whole percent and a bar redrawn ten times a second tell as much, and
+    // keep the terminal's cost off the upload. The last report always shows.
+    const bool last = done >= total;
+    // The engine's reports carry no counts: the front end reads the latest, so
+    // two reports handled late show the same counts, once.
+    if (progressShown_ && done == lastDone_ && total == lastTotal_) {
+        return;
+    }
+    lastDone_ = done;
+    lastTotal_ = total;
     if (form_ == ProgressForm::Lines) {
+        const uint32_t percent =
+            total == 0 ? 100u
+                       : static_cast<uint32_t>(uint64_t{std::min(done, total)} * 100 / total);
+        if (progressShown_ && percent == lastPercent_ && !last) {
+            return;
+        }
+        lastPercent_ = percent;
         std::fprintf(out_, "%s\n", progressText(done, total).c_str());
     } else {
+        const double now = clock_();
+        if (progressShown_ && now - lastDrawn_ < kBarRedrawSeconds && !last) {
+            return;
+        }
+        lastDrawn_ = now;
         // Carriage return and erase to the end of the line: the bar redraws in place.
-        std::fprintf(out_, "\r%s\x1b[K", bar_.update(done, total, clock_()).c_str());
+        std::fprintf(out_, "\r%s\x1b[K", bar_.update(done, total, now).c_str());
         barShown_ = true;
     }
+    progressShown_ = true;
     std::fflush(out_);
 }
 

@@ -32,5 +32,12 @@ class TextUploadOutput : public iUploadOutput {
     ProgressForm form_;
     ProgressBar bar_;
     Clock clock_;
+    static constexpr double kBarRedrawSeconds = 0.1;
+
     bool barShown_ = false;
+    bool progressShown_ = false;
+    uint32_t lastPercent_ = 0;
+    uint32_t lastDone_ = 0;
+    uint32_t lastTotal_ = 0;
+    double lastDrawn_ = 0;
 };

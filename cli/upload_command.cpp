@@ -152,14 +152,11 @@ void UploadSession::sendCommand(UploadFlow::Command command) {
 
 void UploadSession::waitUntilFinished(int timeoutSeconds) {
     const auto timeout = std::chrono::seconds(timeoutSeconds);
-    SteadyClock::time_point deadline = SteadyClock::now() + timeout;
     while (flow.phase() != UploadFlow::Phase::Finished) {
         UserMessage message;
-        switch (queue.waitNext(deadline, message)) {
+        switch (queue.waitNext(timeout, message)) {
             case UserMessageQueue::WaitOutcome::Message:
                 model.dispatchUserMessage(message.code, message.value);
-                break;
-            case UserMessageQueue::WaitOutcome::DeviceActive:
                 break;
             case UserMessageQueue::WaitOutcome::Interrupted:
                 flow.onInterrupt();
@@ -168,7 +165,6 @@ void UploadSession::waitUntilFinished(int timeoutSeconds) {
                 flow.onTimeOut();
                 break;
         }
-        deadline = SteadyClock::now() + timeout;
         sendCommand(flow.takeCommand());
     }
 }

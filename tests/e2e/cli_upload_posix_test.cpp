@@ -41,12 +41,46 @@ sim::DeviceConfig handset(uint32_t initialBaud = sim::kLowSpeed) {
     return config;
 }
 
-Lines progressLines(uint32_t total) {
-    Lines lines;
-    for (uint32_t done = 1; done <= total; ++done) {
-        lines.push_back("Uploading: " + std::to_string(done) + "/" + std::to_string(total));
+// What an upload of `total` steps prints: the status lines exactly, and between
+// the ready status and "Upload finished." progress lines whose counts rise and
+// end at the total. The engine's reports carry no counts (the front end reads
+// the latest), so a report handled late may skip a step: which steps show
+// depends on timing, the rise and the end do not.
+testing::AssertionResult isUploadOutput(const Lines& lines, const std::string& readyLine,
+                                        uint32_t total) {
+    const std::string prefix = "Uploading: ";
+    Lines statuses;
+    std::vector<uint32_t> shown;
+    size_t progressAt = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind(prefix, 0) != 0) {
+            statuses.push_back(lines[i]);
+            continue;
+        }
+        if (!shown.empty() && progressAt != statuses.size()) {
+            return testing::AssertionFailure() << "progress lines split at line " << i;
+        }
+        progressAt = statuses.size();
+        const std::string counts = lines[i].substr(prefix.size());
+        if (counts.substr(counts.find('/') + 1) != std::to_string(total)) {
+            return testing::AssertionFailure() << "wrong total: " << lines[i];
+        }
+        const uint32_t done = static_cast<uint32_t>(std::stoul(counts));
+        if (!shown.empty() && done <= shown.back()) {
+            return testing::AssertionFailure() << "progress does not rise: " << lines[i];
+        }
+        shown.push_back(done);
     }
-    return lines;
+    const Lines expected = {"Opening port, please wait...", "Connecting...", readyLine,
+                            "Upload finished.", "Connection closed"};
+    if (statuses != expected) {
+        return testing::AssertionFailure() << "status lines: " << testing::PrintToString(statuses);
+    }
+    if (shown.empty() || progressAt != 3 || shown.back() != total) {
+        return testing::AssertionFailure()
+               << "progress lines: " << testing::PrintToString(shown) << " at " << progressAt;
+    }
+    return testing::AssertionSuccess();
 }
 
 Lines concat(Lines first, const Lines& second) {
@@ -70,9 +104,7 @@ TEST_F(UploaderTest, UploadsAFirmwareImageAtEitherSpeed) {
         const ProgramResult run = runUploader({"upload", "--port", port, "--baud", c.baud, file});
 
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(splitLines(run.out),
-                  concat(concat(kConnected, {"Connected: Ready to upload firmware"}),
-                         concat(progressLines(4), {"Upload finished.", "Connection closed"})));
+        EXPECT_TRUE(isUploadOutput(splitLines(run.out), "Connected: Ready to upload firmware", 4));
         EXPECT_EQ(run.err, "");
         const sim::DeviceContent content = received();
         EXPECT_EQ(content.records, image.records());
@@ -93,9 +125,7 @@ TEST_F(UploaderTest, UploadsADataFileBlockByBlock) {
     const ProgramResult run = runUploader({"upload", "--port", port, file});
 
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(splitLines(run.out),
-              concat(concat(kConnected, {"Connected: Ready to upload data file"}),
-                     concat(progressLines(5), {"Upload finished.", "Connection closed"})));
+    EXPECT_TRUE(isUploadOutput(splitLines(run.out), "Connected: Ready to upload data file", 5));
     const sim::DeviceContent content = received();
     EXPECT_EQ(content.dataFile(), data);
     EXPECT_EQ(content.confirmedBlocks(), 5u);

@@ -2,7 +2,9 @@
 // that cannot be uploaded, ports that do not exist, info, --json and simulate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -171,7 +173,13 @@ TEST_F(UploaderTest, JsonGivesOneParsableEventPerLine) {
         }
     }
     EXPECT_EQ(statusCodes, (std::vector<int>{1, 2, 15, 19, 4}));
-    EXPECT_EQ(progress, (std::vector<uint32_t>{1, 2}));
+    // Reports read the latest counts, so one handled late may skip a step; the
+    // counts rise and end at the total.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<uint32_t>()),
+              progress.end())
+        << testing::PrintToString(progress);
+    EXPECT_EQ(progress.back(), 2u);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front()["message"], "Opening port, please wait...");
     EXPECT_EQ(events.back(),

@@ -2,6 +2,7 @@
 // posted messages, and the callback that turns them into notifications.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -13,9 +14,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A deadline that has come: the wait reports at once what is there.
-Clock::time_point now() {
-    return Clock::now();
+// No quiet time allowed: the wait reports at once what is there.
+Clock::duration now() {
+    return Clock::duration::zero();
 }
 
 struct Collected : iNotificationHandler {
@@ -35,9 +36,31 @@ TEST(UserMessageQueueTest, HandsMessagesOverInOrderThenTheInterruption) {
     EXPECT_EQ(message.code, 14u);
     EXPECT_EQ(queue.waitNext(now(), message), UserMessageQueue::WaitOutcome::Interrupted);
     EXPECT_EQ(queue.waitNext(now(), message), UserMessageQueue::WaitOutcome::TimedOut);
-    queue.noteDeviceActivity();
-    EXPECT_EQ(queue.waitNext(now(), message), UserMessageQueue::WaitOutcome::DeviceActive);
-    EXPECT_EQ(queue.waitNext(now(), message), UserMessageQueue::WaitOutcome::TimedOut);
+}
+
+// The time-out counts silence: a device that keeps exchanging frames, with no
+// message for the front end, keeps the wait going past the quiet limit.
+TEST(UserMessageQueueTest, DeviceActivityPutsTheTimeOutOff) {
+    UserMessageQueue queue;
+    const auto quietLimit = std::chrono::milliseconds(150);
+    std::atomic<bool> talking{true};
+    std::thread device([&] {
+        while (talking.load()) {
+            queue.noteDeviceActivity();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const Clock::time_point start = Clock::now();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        talking.store(false);
+    });
+    UserMessage message;
+    EXPECT_EQ(queue.waitNext(quietLimit, message), UserMessageQueue::WaitOutcome::TimedOut);
+    // Not while the device was still talking, four quiet limits long.
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(600));
+    stopper.join();
+    device.join();
 }
 
 TEST(UserMessageQueueTest, KeepsEveryMessageOfABurstAndDropsOnlyAfterClose) {
@@ -49,7 +72,7 @@ TEST(UserMessageQueueTest, KeepsEveryMessageOfABurstAndDropsOnlyAfterClose) {
     });
     UserMessage message;
     for (uint32_t i = 0; i < 1000; ++i) {
-        ASSERT_EQ(queue.waitNext(Clock::now() + std::chrono::seconds(20), message),
+        ASSERT_EQ(queue.waitNext(std::chrono::seconds(20), message),
                   UserMessageQueue::WaitOutcome::Message);
         ASSERT_EQ(message.value, i);
     }
