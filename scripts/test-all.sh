@@ -30,8 +30,9 @@ echo "== solvane-upload.exe under Wine against the simulated device"
 bash scripts/cli-wine-e2e.sh
 echo "== Windows build and tests took $((SECONDS - windows_started)) s"
 
-# Robustness: each target fuzzed for a bounded time and the native suite under the
-# sanitizers. The fault soak (scripts/soak.sh) runs on its own for now: its run
-# time in CI is still being measured.
+# Robustness: each target fuzzed for a bounded time, the native suite under the
+# sanitizers, and the fault soak (200 faulted uploads, each followed by a clean
+# one, in the AddressSanitizer build that sanitize.sh leaves behind; about 5 min).
 bash scripts/fuzz.sh 45
 bash scripts/sanitize.sh
+bash scripts/soak.sh 200
