@@ -1,5 +1,8 @@
 #include "cli/terminal_front_end.h"
 
+#include <algorithm>
+
+#include "app/app_model.h"
 #include "app/status_codes.h"
 
 UserMessageQueue::UserMessageQueue() : lastHeard_(Clock::now().time_since_epoch().count()) {}
@@ -9,6 +12,26 @@ bool UserMessageQueue::sendUserMessage(uint32_t code, uint32_t value) {
     changed_.wait(guard, [this] { return closed_ || count_ < kCapacity; });
     if (closed_) {
         return false;
+    }
+    noteDeviceActivity();
+    if (code == kUserMsgProgress) {
+        // A progress report carries no counts: whoever handles it reads the
+        // latest from the model, so one still waiting stands for this one too.
+        const bool newestIsProgress =
+            count_ > 0 && ring_[(head_ + count_ - 1) % kCapacity].code == kUserMsgProgress;
+        if (newestIsProgress) {
+            return true;
+        }
+        // Waking the main thread for every frame costs the engine's turnaround
+        // more than the screen gains. The first report wakes it; from then on it
+        // looks for reports every kProgressWakeInterval by itself.
+        ring_[(head_ + count_) % kCapacity] = UserMessage{code, value};
+        ++count_;
+        if (!progressPosted_) {
+            progressPosted_ = true;
+            changed_.notify_all();
+        }
+        return true;
     }
     ring_[(head_ + count_) % kCapacity] = UserMessage{code, value};
     ++count_;
@@ -41,12 +64,11 @@ UserMessageQueue::WaitOutcome UserMessageQueue::waitNext(Clock::duration quietLi
             head_ = (head_ + 1) % kCapacity;
             --count_;
             changed_.notify_all();  // a sender may be waiting for room
-            noteDeviceActivity();   // every outcome starts the next wait afresh
             return WaitOutcome::Message;
         }
         if (interrupted_) {
             interrupted_ = false;
-            noteDeviceActivity();
+            noteDeviceActivity();  // the next wait starts afresh
             return WaitOutcome::Interrupted;
         }
         const Clock::time_point deadline =
@@ -58,7 +80,11 @@ UserMessageQueue::WaitOutcome UserMessageQueue::waitNext(Clock::duration quietLi
         }
         // Activity in the meantime moves the deadline on; it is read again on
         // waking rather than waking this thread for every frame.
-        changed_.wait_until(guard, deadline);
+        Clock::time_point wakeAt = deadline;
+        if (progressPosted_) {
+            wakeAt = std::min(wakeAt, Clock::now() + kProgressWakeInterval);
+        }
+        changed_.wait_until(guard, wakeAt);
     }
 }
 

@@ -28,7 +28,9 @@ class UserMessageQueue : public iWMUserSender {
 
     // Engine thread. Waits while the queue is full (the main thread drains it);
     // after close() messages are dropped, so the engine never waits on a program
-    // that is shutting down.
+    // that is shutting down. Only the first progress report wakes the main
+    // thread (the others every time); after it the main thread looks every
+    // kProgressWakeInterval, and a report still queued stands for the next.
     bool sendUserMessage(uint32_t code, uint32_t value) override;
 
     // Any thread: a frame went to or came from the device, so a wait for it
@@ -41,15 +43,16 @@ class UserMessageQueue : public iWMUserSender {
     void close();
 
     // Main thread. Returns the next message in order, an interruption, or that
-    // nothing came for `quietLimit`: no message, no device activity, measured
-    // from the end of the previous wait at the earliest. An interruption is
-    // reported once; queued messages come before it.
+    // nothing came for `quietLimit`: no message posted, no device activity, and
+    // measured from the previous time-out or interruption at the earliest. An
+    // interruption is reported once; queued messages come before it.
     WaitOutcome waitNext(Clock::duration quietLimit, UserMessage& message);
 
   private:
     // Progress can come in bursts (one report per stream chunk); the queue is
     // fixed so that posting never allocates on the engine thread.
     static constexpr size_t kCapacity = 256;
+    static constexpr std::chrono::milliseconds kProgressWakeInterval{100};
 
     std::mutex lock_;
     std::condition_variable changed_;
@@ -58,6 +61,7 @@ class UserMessageQueue : public iWMUserSender {
     size_t count_ = 0;
     // When a message or device activity was last seen, in Clock ticks.
     std::atomic<Clock::rep> lastHeard_;
+    bool progressPosted_ = false;
     bool interrupted_ = false;
     bool closed_ = false;
 };

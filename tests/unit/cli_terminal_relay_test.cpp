@@ -67,7 +67,7 @@ TEST(UserMessageQueueTest, KeepsEveryMessageOfABurstAndDropsOnlyAfterClose) {
     UserMessageQueue queue;
     std::thread engine([&queue] {
         for (uint32_t i = 0; i < 1000; ++i) {
-            queue.sendUserMessage(14, i);
+            queue.sendUserMessage(kUserMsgUploadStatus, i);
         }
     });
     UserMessage message;
@@ -82,6 +82,44 @@ TEST(UserMessageQueueTest, KeepsEveryMessageOfABurstAndDropsOnlyAfterClose) {
     EXPECT_EQ(queue.waitNext(now(), message), UserMessageQueue::WaitOutcome::TimedOut);
 }
 
+// Progress reports carry no counts (the model holds the latest), so one still
+// queued stands for the next; a report after another message keeps its place.
+TEST(UserMessageQueueTest, QueuedProgressReportsStandForOneAnotherInOrder) {
+    UserMessageQueue queue;
+    for (int i = 0; i < 3; ++i) {
+        queue.sendUserMessage(kUserMsgProgress, 0);
+    }
+    queue.sendUserMessage(kUserMsgUploadStatus, 19);
+    for (int i = 0; i < 300; ++i) {  // more than the queue holds: none waits for room
+        queue.sendUserMessage(kUserMsgProgress, 0);
+    }
+    std::vector<uint32_t> codes;
+    UserMessage message;
+    while (queue.waitNext(now(), message) == UserMessageQueue::WaitOutcome::Message) {
+        codes.push_back(message.code);
+    }
+    EXPECT_EQ(codes,
+              (std::vector<uint32_t>{kUserMsgProgress, kUserMsgUploadStatus, kUserMsgProgress}));
+}
+
+// Only the first report wakes the main thread; a later one, posted while it
+// waits, must still reach it without any other message, long before the quiet
+// limit would end the wait.
+TEST(UserMessageQueueTest, AProgressReportReachesAWaitingMainThread) {
+    UserMessageQueue queue;
+    queue.sendUserMessage(kUserMsgProgress, 0);
+    UserMessage message;
+    ASSERT_EQ(queue.waitNext(now(), message), UserMessageQueue::WaitOutcome::Message);
+    std::thread engine([&queue] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        queue.sendUserMessage(kUserMsgProgress, 0);
+    });
+    EXPECT_EQ(queue.waitNext(std::chrono::seconds(10), message),
+              UserMessageQueue::WaitOutcome::Message);
+    EXPECT_EQ(message.code, static_cast<uint32_t>(kUserMsgProgress));
+    engine.join();
+}
+
 // A full queue makes the engine wait; closing it must release the engine, or
 // shutting the engine down would never end.
 TEST(UserMessageQueueTest, CloseReleasesASenderWaitingForRoom) {
@@ -89,7 +127,7 @@ TEST(UserMessageQueueTest, CloseReleasesASenderWaitingForRoom) {
     int refused = 0;
     std::thread engine([&queue, &refused] {
         for (int i = 0; i < 300; ++i) {
-            refused += queue.sendUserMessage(14, 0) ? 0 : 1;
+            refused += queue.sendUserMessage(kUserMsgUploadStatus, 0) ? 0 : 1;
         }
     });
     queue.close();
