@@ -1,6 +1,7 @@
 // solvane-bench: the figures of BENCHMARKS.md, from one run.
 //
 //   solvane-bench --cli PATH [--wine-exe PATH --wine-com N] [--quick]
+//                 [--only wire|throughput|cost|scaling]
 //
 // Every upload runs the command line uploader as it ships (PATH) against a
 // simulated device on a pseudo-terminal that keeps the time of a real line (see
@@ -12,6 +13,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,7 @@ struct Options {
     std::string wineExe;
     int wineCom = 201;
     bool quick = false;
+    std::string only;  // one section of the report, or all when empty
     std::string self;
 };
 
@@ -106,6 +109,9 @@ class Bench {
     Run upload(const bench::UploadCase& c, bool paced, uint32_t openBaud, const Uploader& who);
     void machine();
     void wireFigures();
+    Run medianRun(const bench::UploadCase& c, const Uploader& who, int repeats,
+                  std::vector<Run>& every);
+    void echoFloor();
     void throughput();
     void throughputRow(const std::string& label, const bench::UploadCase& c);
     void idleCost();
@@ -219,10 +225,26 @@ constexpr const char* kWireHeader =
     "median ms | p99 ms | mean ms | max ms | Exchanges "
     "|\n|---|---|---|---|---|---|---|---|---|---|\n";
 
+Run Bench::medianRun(const bench::UploadCase& c, const Uploader& who, int repeats,
+                     std::vector<Run>& every) {
+    every.clear();
+    for (int i = 0; i < repeats; ++i) {
+        every.push_back(upload(c, true, 9600, who));
+    }
+    std::vector<Run> sorted = every;
+    std::sort(sorted.begin(), sorted.end(), [](const Run& a, const Run& b) {
+        return (a.ok ? a.figures.efficiency() : -1.0) < (b.ok ? b.figures.efficiency() : -1.0);
+    });
+    return sorted[sorted.size() / 2];
+}
+
 void Bench::wireFigures() {
     const size_t records = 1023;
     const size_t streamBytes = options_.quick ? 64 * 1024 : 256 * 1024;
     const size_t dataBytes = options_.quick ? 64 * 1024 : 256 * 1024;
+    // Paced uploads vary from run to run with the machine's scheduling: each native
+    // case runs several times and the run with the median efficiency stands for it.
+    const int nativeRepeats = options_.quick ? 3 : 5;
     std::vector<Uploader> uploaders = {{"native", false}};
     if (!options_.wineExe.empty()) {
         uploaders.push_back({"Windows build under Wine", true});
@@ -234,38 +256,98 @@ void Bench::wireFigures() {
         "last reply, on the device's clock. Turnaround: a reply's last byte written by "
         "the device to the next frame's first byte seen by it. The column without the "
         "device's lateness takes out the time the device itself wrote the last byte of a "
-        "reply after it was due.\n\n");
+        "reply after it was due. Native rows: the median of %d runs by efficiency (every "
+        "run is listed below); Windows rows: one run.\n\n",
+        nativeRepeats);
+    std::vector<std::pair<std::string, std::vector<Run>>> everyNative;
     for (const Uploader& who : uploaders) {
         std::printf("%s", kWireHeader);
         const std::string suffix = std::string(", ") + who.name;
-        Run basic = upload(bench::basicCase(records), true, 9600, who);
-        row(("basic, 1023 records, 9600 baud" + suffix).c_str(), basic);
-        Run streamed = upload(bench::streamedCase(3, streamBytes), true, 9600, who);
-        row(("streamed, " + std::to_string(streamBytes / 1024) + " KiB, 115200 baud" + suffix)
-                .c_str(),
-            streamed);
-        Run data = upload(bench::dataFileCase(dataBytes), true, 9600, who);
-        row(("data file, " + std::to_string(dataBytes / 1024) + " KiB, 115200 baud" + suffix)
-                .c_str(),
-            data);
+        const int repeats = who.wine ? 1 : nativeRepeats;
+        const std::string labels[3] = {
+            "basic, 1023 records, 9600 baud",
+            "streamed, " + std::to_string(streamBytes / 1024) + " KiB, 115200 baud",
+            "data file, " + std::to_string(dataBytes / 1024) + " KiB, 115200 baud"};
+        const bench::UploadCase cases[3] = {bench::basicCase(records),
+                                            bench::streamedCase(3, streamBytes),
+                                            bench::dataFileCase(dataBytes)};
+        std::vector<std::pair<std::string, Run>> medians;
+        for (int i = 0; i < 3; ++i) {
+            std::vector<Run> every;
+            const Run median = medianRun(cases[i], who, repeats, every);
+            row((labels[i] + suffix).c_str(), median);
+            medians.emplace_back(labels[i], median);
+            if (!who.wine) {
+                everyNative.emplace_back(labels[i], every);
+            }
+        }
         std::printf("\n");
-        if (who.wine) {
-            continue;
+        if (!who.wine) {
+            pacedRuns_ = medians;
         }
-        pacedRuns_ = {{"basic, 1023 records, 9600 baud", basic},
-                      {"streamed, 115200 baud", streamed},
-                      {"data file, 115200 baud", data}};
-        std::printf("The device ran at %s. Its lateness on the last byte of a reply: ",
-                    realTimeDevice_ ? "real-time priority (SCHED_FIFO)"
-                                    : "normal priority (no right to real-time priority)");
-        for (size_t i = 0; i < pacedRuns_.size(); ++i) {
-            const std::vector<int64_t>& late = pacedRuns_[i].second.figures.replyLateNs;
-            std::printf("%s%s median %.3f ms, p99 %.3f ms", i == 0 ? "" : "; ",
-                        pacedRuns_[i].first.c_str(), ms(bench::quantile(late, 0.5)),
-                        ms(bench::quantile(late, 0.99)));
-        }
-        std::printf(".\n\n");
     }
+    std::printf("Every native run (efficiency, mean turnaround in ms):\n\n");
+    std::printf("| Upload | Runs |\n|---|---|\n");
+    for (const auto& [label, every] : everyNative) {
+        std::printf("| %s |", label.c_str());
+        for (const Run& run : every) {
+            if (run.ok) {
+                std::printf(" %.4f (%.3f)", run.figures.efficiency(),
+                            ms(run.figures.meanTurnaroundNs()));
+            } else {
+                std::printf(" failed");
+            }
+        }
+        std::printf(" |\n");
+    }
+    std::printf("\nThe device ran at %s. Its lateness on the last byte of a reply (median runs): ",
+                realTimeDevice_ ? "real-time priority (SCHED_FIFO)"
+                                : "normal priority (no right to real-time priority)");
+    for (size_t i = 0; i < pacedRuns_.size(); ++i) {
+        const std::vector<int64_t>& late = pacedRuns_[i].second.figures.replyLateNs;
+        std::printf("%s%s median %.3f ms, p99 %.3f ms", i == 0 ? "" : "; ",
+                    pacedRuns_[i].first.c_str(), ms(bench::quantile(late, 0.5)),
+                    ms(bench::quantile(late, 0.99)));
+    }
+    std::printf(".\n\n");
+    echoFloor();
+}
+
+// What the machine itself costs each exchange, with no uploader at all.
+void Bench::echoFloor() {
+    const int count = options_.quick ? 1000 : 5000;
+    const std::vector<int64_t> turns = bench::echoTurnaroundsAfterIdle(count, 4, 1000);
+    if (turns.empty()) {
+        std::printf("The echo measurement could not set up a terminal.\n\n");
+        ++failures_;
+        return;
+    }
+    int64_t sum = 0;
+    size_t overOneMs = 0;
+    for (int64_t t : turns) {
+        sum += t;
+        overOneMs += t > 1'000'000 ? 1 : 0;
+    }
+    const int64_t mean = sum / static_cast<int64_t>(turns.size());
+    std::printf(
+        "The floor on this machine: a host that only echoes (one thread reading and writing "
+        "back at once), the device at real-time priority, the line quiet for 1 ms before each "
+        "of %zu exchanges of 4 bytes: turnaround median %.3f ms, p99 %.3f ms, mean %.3f ms, "
+        "max %.3f ms; %.2f %% over 1 ms.",
+        turns.size(), ms(bench::quantile(turns, 0.5)), ms(bench::quantile(turns, 0.99)), ms(mean),
+        ms(bench::quantile(turns, 1.0)),
+        100.0 * static_cast<double>(overOneMs) / static_cast<double>(turns.size()));
+    if (!pacedRuns_.empty() && pacedRuns_[0].second.ok) {
+        const bench::UploadFigures& basic = pacedRuns_[0].second.figures;
+        const double echoTime =
+            static_cast<double>(basic.idealNs) +
+            static_cast<double>(mean) * static_cast<double>(basic.turnaroundsNs.size());
+        std::printf(
+            " With that mean turnaround and a device that is never late, the basic upload "
+            "at 9600 baud would reach an efficiency of %.4f.",
+            static_cast<double>(basic.idealNs) / echoTime);
+    }
+    std::printf("\n\n");
 }
 
 void Bench::throughput() {
@@ -433,10 +515,21 @@ int Bench::run() {
     fs::create_directories(dir_);
     const CpuTimes before = machineCpuTimes();
     machine();
-    wireFigures();
-    throughput();
-    idleCost();
-    scaling();
+    auto wanted = [this](const char* section) {
+        return options_.only.empty() || options_.only == section;
+    };
+    if (wanted("wire")) {
+        wireFigures();
+    }
+    if (wanted("throughput")) {
+        throughput();
+    }
+    if (wanted("cost")) {
+        idleCost();
+    }
+    if (wanted("scaling")) {
+        scaling();
+    }
     double load[3] = {};
     getloadavg(load, 3);
     std::printf("Load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
@@ -503,14 +596,22 @@ int main(int argc, char** argv) {
             options.wineCom = std::atoi(argv[++i]);
         } else if (arg == "--quick") {
             options.quick = true;
+        } else if (arg == "--only" && i + 1 < argc) {
+            options.only = argv[++i];
+            if (options.only != "wire" && options.only != "throughput" && options.only != "cost" &&
+                options.only != "scaling") {
+                options.cli.clear();
+                break;
+            }
         } else {
             options.cli.clear();
             break;
         }
     }
     if (options.cli.empty()) {
-        std::fprintf(
-            stderr, "usage: solvane-bench --cli PATH [--wine-exe PATH [--wine-com N]] [--quick]\n");
+        std::fprintf(stderr,
+                     "usage: solvane-bench --cli PATH [--wine-exe PATH [--wine-com N]] [--quick]\n"
+                     "                     [--only wire|throughput|cost|scaling]\n");
         return 2;
     }
     return Bench(options).run();

@@ -1,10 +1,13 @@
 #include "bench/pty_round_trip_posix.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include "bench/paced_device_posix.h"
@@ -12,6 +15,34 @@
 namespace bench {
 
 namespace {
+
+struct PtyPair {
+    int master = -1;
+    int slave = -1;
+    bool open() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128];
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+            ptsname_r(master, name, sizeof name) != 0) {
+            return false;
+        }
+        slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw{};
+        if (slave < 0 || tcgetattr(slave, &raw) != 0) {
+            return false;
+        }
+        cfmakeraw(&raw);
+        return tcsetattr(slave, TCSANOW, &raw) == 0;
+    }
+    ~PtyPair() {
+        if (slave >= 0) {
+            ::close(slave);
+        }
+        if (master >= 0) {
+            ::close(master);
+        }
+    }
+};
 
 bool readExactly(int fd, uint8_t* buffer, int count) {
     int done = 0;
@@ -29,20 +60,12 @@ bool readExactly(int fd, uint8_t* buffer, int count) {
 
 std::vector<int64_t> ptyRoundTrips(int count, int bytes) {
     std::vector<int64_t> trips;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    char name[128];
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
-        ptsname_r(master, name, sizeof name) != 0) {
+    PtyPair pty;
+    if (!pty.open()) {
         return trips;
     }
-    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios raw{};
-    if (slave < 0 || tcgetattr(slave, &raw) != 0) {
-        ::close(master);
-        return trips;
-    }
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
+    const int master = pty.master;
+    const int slave = pty.slave;
     std::thread echo([&] {
         std::vector<uint8_t> buffer(static_cast<size_t>(bytes));
         for (int i = 0; i < count; ++i) {
@@ -63,9 +86,47 @@ std::vector<int64_t> ptyRoundTrips(int count, int bytes) {
         trips.push_back(monotonicNs() - begin);
     }
     echo.join();
-    ::close(slave);
-    ::close(master);
     return trips;
+}
+
+std::vector<int64_t> echoTurnaroundsAfterIdle(int count, int bytes, int idleUs) {
+    std::vector<int64_t> turnarounds;
+    PtyPair pty;
+    if (!pty.open()) {
+        return turnarounds;
+    }
+    std::thread host([&] {
+        std::vector<uint8_t> buffer(static_cast<size_t>(bytes));
+        for (int i = 0; i < count; ++i) {
+            if (!readExactly(pty.slave, buffer.data(), bytes) ||
+                ::write(pty.slave, buffer.data(), buffer.size()) != bytes) {
+                return;
+            }
+        }
+    });
+    sched_param priority{};
+    priority.sched_priority = 50;
+    const bool realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) == 0;
+    std::vector<uint8_t> buffer(static_cast<size_t>(bytes), 0xA5);
+    turnarounds.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(idleUs));
+        const int64_t sent = monotonicNs();
+        if (::write(pty.master, buffer.data(), buffer.size()) != bytes ||
+            !readExactly(pty.master, buffer.data(), 1)) {
+            break;
+        }
+        turnarounds.push_back(monotonicNs() - sent);
+        if (!readExactly(pty.master, buffer.data() + 1, bytes - 1)) {
+            break;
+        }
+    }
+    if (realTime) {
+        priority.sched_priority = 0;
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &priority);
+    }
+    host.join();
+    return turnarounds;
 }
 
 }  // namespace bench

@@ -11,4 +11,12 @@ namespace bench {
 // not be set up.
 std::vector<int64_t> ptyRoundTrips(int count, int bytes);
 
+// The turnaround of a host that does nothing but answer, as the paced device
+// sees it: the device (at real-time priority, like the paced device) waits
+// `idleUs` with the line quiet, writes `bytes` bytes, and times until the first
+// byte of the answer arrives. The host thread reads and writes back at once.
+// This is what every exchange of a paced upload pays before the uploader's own
+// work: two hops over the terminal and the wake-up of a thread that was asleep.
+std::vector<int64_t> echoTurnaroundsAfterIdle(int count, int bytes, int idleUs);
+
 }  // namespace bench

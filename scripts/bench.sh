@@ -3,25 +3,27 @@
 # Builds the native uploader (Release) in build/bench and, unless --no-wine, the
 # Windows uploader in build/bench-win to run under Wine beside it. The figures go
 # to standard output and to build/bench/results.md.
-#   scripts/bench.sh [--quick] [--no-wine]
+#   scripts/bench.sh [--quick] [--no-wine] [--only wire|throughput|cost|scaling]
 # Run it on a quiet machine: the figures are about latency, and other work on the
 # same cores shows up in them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 jobs=$(nproc)
-quick=() wine=1
-for arg in "$@"; do
-  case "$arg" in
+quick=() only=() wine=1
+while [ $# -gt 0 ]; do
+  case "$1" in
     --quick) quick=(--quick) ;;
     --no-wine) wine=0 ;;
-    *) echo "usage: $0 [--quick] [--no-wine]" >&2; exit 2 ;;
+    --only) only=(--only "${2:-}"); shift ;;
+    *) echo "usage: $0 [--quick] [--no-wine] [--only wire|throughput|cost|scaling]" >&2; exit 2 ;;
   esac
+  shift
 done
 
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DSOLVANE_BENCH=ON -DSOLVANE_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$jobs" --target solvane-upload solvane-bench >/dev/null
-args=(--cli "$here/build/bench/solvane-upload" "${quick[@]}")
+args=(--cli "$here/build/bench/solvane-upload" "${quick[@]}" "${only[@]}")
 if [ "$wine" = 1 ] && command -v wine >/dev/null; then
   cmake -S . -B build/bench-win -DCMAKE_BUILD_TYPE=Release -DSOLVANE_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" >/dev/null
