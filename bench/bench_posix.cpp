@@ -58,6 +58,7 @@ struct Run {
     bench::UploadFigures figures;
     bench::ProcessRun process;
     size_t payloadBytes = 0;
+    int64_t echoFloorMeanNs = 0;  // the echo host's mean turnaround just before
 };
 
 double ms(int64_t ns) {
@@ -225,11 +226,31 @@ constexpr const char* kWireHeader =
     "median ms | p99 ms | mean ms | max ms | Exchanges "
     "|\n|---|---|---|---|---|---|---|---|---|---|\n";
 
+// The efficiency an echo host (see echoFloor) would reach on the same upload
+// with the turnarounds the machine gave just before it.
+double echoHostEfficiency(const bench::UploadFigures& f, int64_t echoMeanNs) {
+    const double ideal = static_cast<double>(f.idealNs);
+    const double exchanges = static_cast<double>(f.turnaroundsNs.size());
+    return ideal / (ideal + exchanges * static_cast<double>(echoMeanNs));
+}
+
+int64_t meanOf(const std::vector<int64_t>& values) {
+    int64_t sum = 0;
+    for (int64_t v : values) {
+        sum += v;
+    }
+    return values.empty() ? 0 : sum / static_cast<int64_t>(values.size());
+}
+
 Run Bench::medianRun(const bench::UploadCase& c, const Uploader& who, int repeats,
                      std::vector<Run>& every) {
     every.clear();
     for (int i = 0; i < repeats; ++i) {
+        // The machine's own floor just before the run: its scheduling varies over
+        // minutes, and each run is best read against the floor of its moment.
+        const int64_t floorNs = meanOf(bench::echoTurnaroundsAfterIdle(1000, 4, 1000));
         every.push_back(upload(c, true, 9600, who));
+        every.back().echoFloorMeanNs = floorNs;
     }
     std::vector<Run> sorted = every;
     std::sort(sorted.begin(), sorted.end(), [](const Run& a, const Run& b) {
@@ -286,19 +307,26 @@ void Bench::wireFigures() {
             pacedRuns_ = medians;
         }
     }
-    std::printf("Every native run (efficiency, mean turnaround in ms):\n\n");
-    std::printf("| Upload | Runs |\n|---|---|\n");
+    std::printf(
+        "Every native run, in the order run. Before each, 1000 exchanges of the echo host "
+        "below measured the machine's floor at that moment; *echo host* is the efficiency "
+        "a host with that mean turnaround would reach on the same upload.\n\n");
+    std::printf(
+        "| Upload | Run | Efficiency | Without the device's lateness | Turnaround mean ms | "
+        "Echo host mean ms | Echo host efficiency |\n|---|---|---|---|---|---|---|\n");
     for (const auto& [label, every] : everyNative) {
-        std::printf("| %s |", label.c_str());
-        for (const Run& run : every) {
-            if (run.ok) {
-                std::printf(" %.4f (%.3f)", run.figures.efficiency(),
-                            ms(run.figures.meanTurnaroundNs()));
-            } else {
-                std::printf(" failed");
+        for (size_t i = 0; i < every.size(); ++i) {
+            const Run& run = every[i];
+            if (!run.ok) {
+                std::printf("| %s | %zu | failed: %s | | | | |\n", label.c_str(), i + 1,
+                            run.problem.c_str());
+                continue;
             }
+            std::printf("| %s | %zu | %.4f | %.4f | %.3f | %.3f | %.4f |\n", label.c_str(), i + 1,
+                        run.figures.efficiency(), run.figures.hostEfficiency(),
+                        ms(run.figures.meanTurnaroundNs()), ms(run.echoFloorMeanNs),
+                        echoHostEfficiency(run.figures, run.echoFloorMeanNs));
         }
-        std::printf(" |\n");
     }
     std::printf("\nThe device ran at %s. Its lateness on the last byte of a reply (median runs): ",
                 realTimeDevice_ ? "real-time priority (SCHED_FIFO)"
@@ -480,19 +508,30 @@ void Bench::scalingRow(size_t size, const Run& run) {
 
 void Bench::scaling() {
     std::printf("## How the figures grow with the work\n\n");
-    std::printf("Paced device. Basic upload at 9600 baud against the number of records:\n\n");
+    // The median of three runs each, as for the wire figures.
+    const int repeats = options_.quick ? 1 : 3;
+    std::vector<Run> every;
+    std::printf(
+        "Paced device (median of %d runs each). Basic upload at 9600 baud against the number "
+        "of records:\n\n",
+        repeats);
     std::printf("| Records%s", kScalingColumns);
     const std::vector<size_t> recordCounts =
         options_.quick ? std::vector<size_t>{64, 256} : std::vector<size_t>{128, 256, 512, 1023};
     for (size_t records : recordCounts) {
-        scalingRow(records, upload(bench::basicCase(records), true, 9600, {"native", false}));
+        scalingRow(records,
+                   medianRun(bench::basicCase(records), {"native", false}, repeats, every));
     }
-    std::printf("\nPaced device. Streamed upload at 115200 baud against the stream size:\n\n");
+    std::printf(
+        "\nPaced device (median of %d runs each). Streamed upload at 115200 baud against the "
+        "stream size:\n\n",
+        repeats);
     std::printf("| Stream KiB%s", kScalingColumns);
     const std::vector<size_t> sizes =
         options_.quick ? std::vector<size_t>{16, 64} : std::vector<size_t>{32, 64, 128, 512};
     for (size_t kib : sizes) {
-        scalingRow(kib, upload(bench::streamedCase(3, kib * 1024), true, 9600, {"native", false}));
+        scalingRow(
+            kib, medianRun(bench::streamedCase(3, kib * 1024), {"native", false}, repeats, every));
     }
     std::printf("\nInstant device. Streamed upload against the stream size:\n\n");
     std::printf(
