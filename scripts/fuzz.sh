@@ -32,7 +32,7 @@ for target in "${targets[@]}"; do
   "build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=8192 -print_final_stats=1 -artifact_prefix="build/fuzz/artifacts/$target-" \
     "$work" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
-  grep -E '^INFO: seed corpus|^#[0-9]+ +DONE|number_of_executed_units|fuzz check|ERROR|SUMMARY|Test unit written' "$log" || true
+  grep -E '^INFO: seed corpus|^#[0-9]+[[:space:]]+DONE|number_of_executed_units|fuzz check|ERROR|SUMMARY|Test unit written' "$log" || true
   if [ "$status" -ne 0 ]; then
     echo "$target FAILED (exit $status); see $log and build/fuzz/artifacts" >&2
     failed+=("$target")
