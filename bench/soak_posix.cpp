@@ -9,9 +9,12 @@
 // The front end's part is played here: it starts the upload when the engine is
 // ready, and when nothing at all is heard for a short while (a device gone
 // silent, a reply cut short: the engine waits for ever during an upload, by
-// design) it disconnects, as a user would. The heartbeat ticks every 10 ms
-// instead of 200 ms, so that the engine's waits of 15 and 50 ticks take 0.15 s
-// and 0.5 s; nothing else about the engine changes.
+// design) it disconnects, as a user would. The heartbeat ticks every 20 ms
+// instead of 200 ms, so that the engine's waits of 15 and 50 ticks take 0.3 s
+// and 1 s; nothing else about the engine changes. (Not faster: the engine
+// sleeps through its 0.5 s settle pause while ticks queue up for it, and the
+// handshake's 50 ticks start before it reads them; at 10 ms those queued ticks
+// alone would use up the handshake's window.)
 #include <unistd.h>
 
 #include <chrono>
@@ -36,10 +39,10 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr auto kTickPeriod = 10ms;
+constexpr auto kTickPeriod = 20ms;
 // Longer than any wait of the engine's own at kTickPeriod (15 ticks), with room for
 // a loaded machine and the sanitizers.
-constexpr auto kQuietLimit = 500ms;
+constexpr auto kQuietLimit = 700ms;
 // A disconnect that takes longer than this counts as a hang.
 constexpr auto kHangLimit = 15s;
 // A clean upload of the soak's small images takes well under this.

@@ -32,7 +32,7 @@ echo "== Windows build and tests took $((SECONDS - windows_started)) s"
 
 # Robustness: each target fuzzed for a bounded time, the native suite under the
 # sanitizers, and the fault soak (200 faulted uploads, each followed by a clean
-# one, in the AddressSanitizer build that sanitize.sh leaves behind; about 5 min).
+# one, in the AddressSanitizer build that sanitize.sh leaves behind; about 6 min).
 bash scripts/fuzz.sh 45
 bash scripts/sanitize.sh
 bash scripts/soak.sh 200
