@@ -234,21 +234,13 @@ double echoHostEfficiency(const bench::UploadFigures& f, int64_t echoMeanNs) {
     return ideal / (ideal + exchanges * static_cast<double>(echoMeanNs));
 }
 
-int64_t meanOf(const std::vector<int64_t>& values) {
-    int64_t sum = 0;
-    for (int64_t v : values) {
-        sum += v;
-    }
-    return values.empty() ? 0 : sum / static_cast<int64_t>(values.size());
-}
-
 Run Bench::medianRun(const bench::UploadCase& c, const Uploader& who, int repeats,
                      std::vector<Run>& every) {
     every.clear();
     for (int i = 0; i < repeats; ++i) {
         // The machine's own floor just before the run: its scheduling varies over
         // minutes, and each run is best read against the floor of its moment.
-        const int64_t floorNs = meanOf(bench::echoTurnaroundsAfterIdle(1000, 4, 1000));
+        const int64_t floorNs = bench::mean(bench::echoTurnaroundsAfterIdle(1000, 4, 1000));
         every.push_back(upload(c, true, 9600, who));
         every.back().echoFloorMeanNs = floorNs;
     }
@@ -350,13 +342,9 @@ void Bench::echoFloor() {
         ++failures_;
         return;
     }
-    int64_t sum = 0;
-    size_t overOneMs = 0;
-    for (int64_t t : turns) {
-        sum += t;
-        overOneMs += t > 1'000'000 ? 1 : 0;
-    }
-    const int64_t mean = sum / static_cast<int64_t>(turns.size());
+    const int64_t mean = bench::mean(turns);
+    const auto overOneMs =
+        std::count_if(turns.begin(), turns.end(), [](int64_t t) { return t > 1'000'000; });
     std::printf(
         "The floor on this machine: a host that only echoes (one thread reading and writing "
         "back at once), the device at real-time priority, the line quiet for 1 ms before each "

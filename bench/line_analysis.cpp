@@ -74,11 +74,15 @@ double UploadFigures::hostEfficiency() const {
 }
 
 int64_t UploadFigures::meanTurnaroundNs() const {
+    return mean(turnaroundsNs);
+}
+
+int64_t mean(const std::vector<int64_t>& values) {
     int64_t sum = 0;
-    for (int64_t ns : turnaroundsNs) {
-        sum += ns;
+    for (int64_t v : values) {
+        sum += v;
     }
-    return turnaroundsNs.empty() ? 0 : sum / static_cast<int64_t>(turnaroundsNs.size());
+    return values.empty() ? 0 : sum / static_cast<int64_t>(values.size());
 }
 
 int64_t quantile(std::vector<int64_t> values, double q) {

@@ -31,5 +31,7 @@ UploadFigures analyseUpload(const std::vector<LineEvent>& events,
 
 // The q-quantile (0..1) of values, nearest rank; 0 when empty.
 int64_t quantile(std::vector<int64_t> values, double q);
+// The arithmetic mean of values; 0 when empty.
+int64_t mean(const std::vector<int64_t>& values);
 
 }  // namespace bench

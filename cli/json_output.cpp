@@ -16,13 +16,6 @@ void JsonUploadOutput::bootInfo(const BootInfo& info) {
 }
 
 void JsonUploadOutput::progress(uint32_t done, uint32_t total) {
-    // Reports handled late all read the latest counts: one event for them.
-    if (progressShown_ && done == lastDone_ && total == lastTotal_) {
-        return;
-    }
-    progressShown_ = true;
-    lastDone_ = done;
-    lastTotal_ = total;
     writeLine(progressEvent(done, total));
 }
 

@@ -22,7 +22,4 @@ class JsonUploadOutput : public iUploadOutput {
 
     std::FILE* out_;
     std::FILE* err_;
-    bool progressShown_ = false;
-    uint32_t lastDone_ = 0;
-    uint32_t lastTotal_ = 0;
 };

@@ -14,28 +14,21 @@ bool UserMessageQueue::sendUserMessage(uint32_t code, uint32_t value) {
         return false;
     }
     noteDeviceActivity();
-    if (code == kUserMsgProgress) {
-        // A progress report carries no counts: whoever handles it reads the
-        // latest from the model, so one still waiting stands for this one too.
-        const bool newestIsProgress =
-            count_ > 0 && ring_[(head_ + count_ - 1) % kCapacity].code == kUserMsgProgress;
-        if (newestIsProgress) {
-            return true;
-        }
-        // Waking the main thread for every frame costs the engine's turnaround
-        // more than the screen gains. The first report wakes it; from then on it
-        // looks for reports every kProgressWakeInterval by itself.
-        ring_[(head_ + count_) % kCapacity] = UserMessage{code, value};
-        ++count_;
-        if (!progressPosted_) {
-            progressPosted_ = true;
-            changed_.notify_all();
-        }
+    const bool progress = code == kUserMsgProgress;
+    // A progress report carries no counts: whoever handles it reads the latest
+    // from the model, so one still waiting stands for this one too.
+    if (progress && count_ > 0 && ring_[(head_ + count_ - 1) % kCapacity].code == code) {
         return true;
     }
     ring_[(head_ + count_) % kCapacity] = UserMessage{code, value};
     ++count_;
-    changed_.notify_all();
+    // Waking the main thread for every frame costs the engine's turnaround more
+    // than the screen gains. The first progress report wakes it; from then on it
+    // looks for reports every kProgressWakeInterval by itself.
+    if (!progress || !progressPosted_) {
+        progressPosted_ = progressPosted_ || progress;
+        changed_.notify_all();
+    }
     return true;
 }
 
@@ -119,6 +112,12 @@ void TerminalFrontEnd::showUploadStatus(uint32_t status) {
 }
 
 void TerminalFrontEnd::showProgress(uint32_t done, uint32_t total) {
+    if (progressPassed_ && done == lastDone_ && total == lastTotal_) {
+        return;
+    }
+    progressPassed_ = true;
+    lastDone_ = done;
+    lastTotal_ = total;
     Notification notification;
     notification.kind = Notification::Kind::Progress;
     notification.done = done;

@@ -92,10 +92,15 @@ class TerminalFrontEnd : public iMainDlgCallback {
     void showConnectionStatus(uint32_t status) override;
     void showBootInfo(uint32_t value, const BootInfo& info) override;
     void showUploadStatus(uint32_t status) override;
+    // Progress reports carry no counts: each reads the latest from the model, so
+    // reports handled late repeat the same counts. Those are passed on once.
     void showProgress(uint32_t done, uint32_t total) override;
 
   private:
     void passStatus(Notification::Kind kind, uint32_t status);
 
     iNotificationHandler& handler_;
+    bool progressPassed_ = false;
+    uint32_t lastDone_ = 0;
+    uint32_t lastTotal_ = 0;
 };

@@ -37,13 +37,6 @@ void TextUploadOutput::progress(uint32_t done, uint32_t total) {
     // each whole percent and a bar redrawn ten times a second tell as much, and
     // keep the terminal's cost off the upload. The last report always shows.
     const bool last = done >= total;
-    // The engine's reports carry no counts: the front end reads the latest, so
-    // two reports handled late show the same counts, once.
-    if (progressShown_ && done == lastDone_ && total == lastTotal_) {
-        return;
-    }
-    lastDone_ = done;
-    lastTotal_ = total;
     if (form_ == ProgressForm::Lines) {
         const uint32_t percent =
             total == 0 ? 100u

@@ -37,7 +37,5 @@ class TextUploadOutput : public iUploadOutput {
     bool barShown_ = false;
     bool progressShown_ = false;
     uint32_t lastPercent_ = 0;
-    uint32_t lastDone_ = 0;
-    uint32_t lastTotal_ = 0;
     double lastDrawn_ = 0;
 };
