@@ -96,8 +96,8 @@ void BootProtocol::startBasicUpload() {
     progressValue_ = 0;
     lastReportedProgress_ = 0;
     progressTotal_ = image_.progressTotal / 4;
-    // The first step's result is not acted on: an image of one record counts as
-    // finished only once that record has been answered.
+    // Only an answer finishes the upload, so the first step's result is not
+    // acted on (a first record the bootloader does not know stops it silently).
     stepBasicUpload();
 }
 
@@ -116,16 +116,18 @@ int BootProtocol::stepBasicUpload() {
     while (recordCursor_ < count) {
         const Record& record = image_.records[recordCursor_++];
         if (record.type == 0 || record.type >= kStreamSizeRecord) {
-            // The basic bootloader knows no such record: the upload stops here.
+            // The basic bootloader knows no such record: the upload stops here,
+            // and counts as finished only if nothing was left after it.
             state_ = kStateIdle;
-            break;
+            return recordCursor_ < count ? kBasicStopped : kBasicDone;
         }
         if (sendBasicRecord(record)) {
-            break;
+            return kBasicSent;
         }
         // Nothing went out for this record, so no answer will come: go on at once.
     }
-    return recordCursor_ < count ? kBasicMore : kBasicDone;
+    state_ = kStateIdle;
+    return kBasicDone;
 }
 
 int BootProtocol::stepStreamedUpload() {
@@ -153,9 +155,9 @@ int BootProtocol::stepStreamedUpload() {
 }
 
 void BootProtocol::continueBasicUpload() {
-    // A SyncRecord is proven only by its echo, so a last one must be answered
-    // before the upload counts as finished.
-    if (stepBasicUpload() == kBasicDone && state_ != kStateAwaitBasicEcho) {
+    // Called on an answer, so every frame sent so far has been answered (and a
+    // SyncRecord's echo matched): the upload is finished once nothing is left.
+    if (stepBasicUpload() == kBasicDone) {
         finishUpload(kStatusUploadFinished);
     }
 }

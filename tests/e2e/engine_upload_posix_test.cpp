@@ -215,11 +215,19 @@ struct BreakCase {
 // device behind the port then takes a whole new upload.
 TEST_F(EngineUploadTest, DeviceLostMidUploadLeavesTheEngineResponsive) {
     // Frames 1..6 are the handshake (4 for device type 1, 3 for a data file).
+    constexpr uint32_t kBasicHandshakeFrames = 4;
+    // A last record that is only acknowledged: the upload is not finished while
+    // that acknowledgement is missing.
+    UploadCase endsWithAnAck = UploadCase::basic();
+    endsWithAnAck.firmware.byteB(0x42);
+    const auto lastRecordFrame =
+        static_cast<uint32_t>(kBasicHandshakeFrames + endsWithAnAck.firmware.records.size());
     const BreakCase cases[] = {
         {"streamed upload, device falls silent", UploadCase::streamed(64 * kStreamChunk), false,
          40},
         {"streamed upload, device hangs up", UploadCase::streamed(64 * kStreamChunk), true, 40},
         {"basic upload, device hangs up", UploadCase::basic(), true, 10},
+        {"basic upload, device hangs up at the last record", endsWithAnAck, true, lastRecordFrame},
         {"data file, device falls silent", UploadCase::dataFile(8 * 2048, 2048, 512), false, 20},
     };
     for (const BreakCase& c : cases) {

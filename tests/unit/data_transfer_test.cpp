@@ -30,6 +30,9 @@ Bytes beginBlock(uint16_t index) {
 Bytes chunk(const Bytes& payload, size_t from, size_t count) {
     Bytes frame{0xA2, static_cast<uint8_t>(count + 2), static_cast<uint8_t>((count + 2) >> 8), 0x16,
                 0x01};
+    // Reserved first: GCC 12 otherwise warns (wrongly) that the copy overruns
+    // the five-byte start.
+    frame.reserve(frame.size() + count);
     frame.insert(frame.end(), payload.begin() + from, payload.begin() + from + count);
     return frame;
 }

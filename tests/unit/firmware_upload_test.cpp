@@ -47,7 +47,7 @@ class FirmwareUploadTest : public testing::Test {
     }
 };
 
-TEST_F(FirmwareUploadTest, BasicUploadSendsOneRecordPerAnswerAndFinishesWithTheLastFrame) {
+TEST_F(FirmwareUploadTest, BasicUploadSendsOneRecordPerAnswerAndFinishesOnTheLastAnswer) {
     connect(kBasicDevice,
             firmwareImage({record(1, 0x11), record(6, 0x66), record(2, 0x22)}, {0}, 8));
     EXPECT_EQ(upload(), (std::vector<Bytes>{{0xAA, 0x03, 0x16, 0x01, 0x11}}));
@@ -57,11 +57,17 @@ TEST_F(FirmwareUploadTest, BasicUploadSendsOneRecordPerAnswerAndFinishesWithTheL
     EXPECT_EQ(answer(), (std::vector<Bytes>{{0xAA, 0x03, 0x1B, 0x01, 0x66}}));
     EXPECT_EQ(h.listener.take(), std::vector<Note>{progress(1, 2)});
 
+    // The last frame is out, but until the device answers it nothing proves that
+    // the record arrived: a device that hangs up now must not see a success.
     EXPECT_EQ(answer(), (std::vector<Bytes>{{0xAA, 0x03, 0x17, 0x01, 0x22}}));
+    EXPECT_TRUE(h.listener.take().empty());
+    EXPECT_EQ(h.protocol.engineState(), kStateAwaitBasicAck);
+
+    EXPECT_TRUE(answer().empty());
     EXPECT_EQ(h.listener.take(), std::vector<Note>{uploadStatus(kStatusUploadFinished)});
     EXPECT_EQ(h.protocol.engineState(), kStateIdle);
 
-    // The answer to the last frame arrives when nothing is awaited.
+    // A further answer arrives when nothing is awaited.
     EXPECT_TRUE(answer().empty());
     EXPECT_TRUE(h.listener.notes.empty());
 }
@@ -80,7 +86,7 @@ TEST_F(FirmwareUploadTest, BasicProgressMovesOnEveryFourthStep) {
     connect(kBasicDevice, firmwareImage(records, {0}, 8));
     h.startUpload();
     std::vector<Note> notes = h.listener.take();
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         answer();
         for (const Note& note : h.listener.take()) {
             notes.push_back(note);
@@ -221,7 +227,8 @@ TEST_F(FirmwareUploadTest, EveryUploadCommandStartsFromTheFirstRecord) {
     answer();
     EXPECT_EQ(answer(fakes::replyFrame({0x18, 0x02})),
               (std::vector<Bytes>{{0xAA, 0x03, 0x1B, 0x01, 0x06}}));
-    // Progress counts from the start again; the last record finishes the upload.
+    answer();
+    // Progress counts from the start again; the last answer finishes the upload.
     EXPECT_EQ(h.listener.take(),
               (std::vector<Note>{progress(1, 1), uploadStatus(kStatusUploadFinished)}));
 }
