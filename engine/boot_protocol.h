@@ -59,8 +59,8 @@ class BootProtocol : public iProtocol {
   private:
     // What one step of an upload procedure leaves to its caller.
     // kBasicSent: a frame is out and its answer awaited. kBasicStopped: a record
-    // the basic bootloader does not know ended the upload. kBasicDone: every
-    // record was sent and answered.
+    // the basic bootloader does not know ended the upload. kBasicDone: nothing is
+    // left to send and no answer is awaited.
     enum BasicStep { kBasicSent = 0, kBasicStopped = 1, kBasicDone = 2 };
     enum StreamStep { kStreamWait = 0, kStreamWaitLast = 1, kStreamDone = 2, kStreamAgain = 3 };
     enum DataStep { kDataGoOn = 0, kDataComplete = 2, kDataCheckDiffers = 3 };
