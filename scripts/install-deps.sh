@@ -8,6 +8,8 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth x11-utils xdotool imagemagick
   clang libclang-rt-14-dev
+  qt6-base-dev qt6-base-dev-tools libqt6svg6
+  help2man desktop-file-utils zip unzip librsvg2-bin ccache
 )
 missing=()
 for p in "${packages[@]}"; do
