@@ -5,7 +5,7 @@
 #include <map>
 
 #include "cli/exit_codes.h"
-#include "cli/file_examination.h"
+#include "engine/file_examination.h"
 #include "cli/file_texts.h"
 
 CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {

@@ -9,7 +9,7 @@
 #include "app/heart_beat.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "cli/file_examination.h"
+#include "engine/file_examination.h"
 #include "cli/interrupt_watch.h"
 #include "cli/json_output.h"
 #include "cli/terminal_front_end.h"

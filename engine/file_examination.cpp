@@ -1,4 +1,4 @@
-#include "cli/file_examination.h"
+#include "engine/file_examination.h"
 
 #include "util/utf.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the uploader learns about an upload file before any port is opened: the
+// What a front end learns about an upload file before any port is opened: the
 // dialog's header check, then the whole file as the engine will load it, and
 // whether it can be uploaded safely.
 #include <string>
