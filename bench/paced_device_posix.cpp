@@ -16,12 +16,9 @@
 
 namespace bench {
 
-namespace {
+using sim::sleepUntil;
 
-// Below this the device spins instead of sleeping for the last byte of a reply:
-// a sleep can overshoot by tens of microseconds, and that would show up as the
-// host's turnaround.
-constexpr int64_t kSpinNs = 30'000;
+namespace {
 
 struct SpeedCode {
     speed_t code;
@@ -41,18 +38,6 @@ uint32_t baudOf(speed_t code) {
     return 0;
 }
 
-void sleepUntil(int64_t ns, bool precise) {
-    const int64_t sleepTo = precise ? ns - kSpinNs : ns;
-    if (sleepTo > monotonicNs()) {
-        timespec at{static_cast<time_t>(sleepTo / 1'000'000'000),
-                    static_cast<long>(sleepTo % 1'000'000'000)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-        }
-    }
-    while (precise && monotonicNs() < ns) {
-    }
-}
-
 void closeFd(int& fd) {
     if (fd >= 0) {
         ::close(fd);
@@ -61,12 +46,6 @@ void closeFd(int& fd) {
 }
 
 }  // namespace
-
-int64_t monotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 PacedDevice::PacedDevice(const sim::DeviceConfig& config, bool paced)
     : paced_(paced), core_(config) {

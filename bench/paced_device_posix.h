@@ -20,6 +20,7 @@
 #include "sim/device_config.h"
 #include "sim/device_content.h"
 #include "sim/device_core.h"
+#include "sim/line_clock_posix.h"
 
 namespace bench {
 
@@ -33,12 +34,9 @@ struct LineEvent {
     int64_t lateNs;     // Reply: last byte written this much after its due time
 };
 
-// Nanoseconds on the line for one byte at baud: start bit, 8 data bits, stop bit.
-inline int64_t byteNs(uint32_t baud) {
-    return baud == 0 ? 0 : static_cast<int64_t>(10'000'000'000LL / baud);
-}
-
-int64_t monotonicNs();
+// The line's timing is the simulated device's own (simulate --pace).
+using sim::byteNs;
+using sim::monotonicNs;
 
 class PacedDevice {
   public:

@@ -1,12 +1,6 @@
 #include "cli/file_texts.h"
 
-#include <algorithm>
-
-#include "util/text_helpers.h"
-
 namespace {
-
-constexpr int32_t kTextCapacity = 255;
 
 struct ProductEntry {
     uint16_t code;
@@ -27,28 +21,4 @@ std::string productName(uint16_t productCode) {
         }
     }
     return "";
-}
-
-std::string versionText(uint32_t version) {
-    char text[kTextCapacity] = {};
-    int32_t position = 0;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        if (shift != 24) {
-            position = appendText(".", text, kTextCapacity, position);
-        }
-        position = appendPaddedNumber(text, kTextCapacity, static_cast<uint16_t>(position),
-                                      (version >> shift) & 0xFFu);
-    }
-    return text;
-}
-
-std::string progressText(uint32_t done, uint32_t total) {
-    char text[kTextCapacity] = {};
-    int32_t position = copyText("Uploading: ", text, kTextCapacity);
-    // Counts are bounded by the loader (records, blocks), far below 2^31.
-    position =
-        appendInteger(static_cast<int32_t>(std::min(done, total)), text, kTextCapacity, position);
-    position = appendText("/", text, kTextCapacity, position);
-    appendInteger(static_cast<int32_t>(total), text, kTextCapacity, position);
-    return text;
 }

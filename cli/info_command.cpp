@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <map>
 
+#include "app/front_end_texts.h"
 #include "cli/exit_codes.h"
-#include "engine/file_examination.h"
 #include "cli/file_texts.h"
+#include "engine/file_examination.h"
 
 CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
     CLI::App* info =

@@ -1,5 +1,5 @@
 #pragma once
-// solvane-upload simulate [device options] [--record DIR]: serves a simulated
+// solvane-upload simulate [device options] [--pace] [--record DIR]: serves a simulated
 // device on a new pseudo-terminal until interrupted (native build only). The
 // device options are the simulator's own table, one --name per entry.
 #include <string>
@@ -13,6 +13,7 @@ class App;
 struct SimulateOptions {
     CLI::App* command = nullptr;  // the parsed subcommand, for its device options
     std::string recordFolder;
+    bool pace = false;  // keep line time, as a real serial line does
 };
 
 CLI::App* addSimulateCommand(CLI::App& app, SimulateOptions& options);

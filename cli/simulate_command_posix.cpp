@@ -52,7 +52,8 @@ int runSimulate(const SimulateOptions& options) {
     }
     StopRequest stop;
     InterruptWatch interruptWatch([&stop] { stop.raise(); });
-    sim::PtyServer server(config);
+    sim::PtyServer server(
+        config, options.pace ? sim::PtyServer::Pace::LineRate : sim::PtyServer::Pace::Instant);
     if (!server.start(error)) {
         std::fprintf(stderr, "Error: cannot create a pseudo-terminal: %s\n", error.c_str());
         return kExitDeviceFailed;
@@ -61,8 +62,9 @@ int runSimulate(const SimulateOptions& options) {
     std::printf("%s\n", server.devicePath().c_str());
     std::fflush(stdout);
     std::fprintf(stderr,
-                 "Simulated device 0x%08X (device type %u) serving on %s; Ctrl-C ends it.\n",
-                 config.identification, config.deviceType(), server.devicePath().c_str());
+                 "Simulated device 0x%08X (device type %u) serving on %s%s; Ctrl-C ends it.\n",
+                 config.identification, config.deviceType(), server.devicePath().c_str(),
+                 options.pace ? " at line rate" : "");
     stop.wait();
     server.stop();
     return writeRecord(server, options.recordFolder);

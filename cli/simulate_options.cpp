@@ -20,6 +20,9 @@ CLI::App* addSimulateCommand(CLI::App& app, SimulateOptions& options) {
             command->add_option(name, info.help)->type_name("N")->group("Device");
         }
     }
+    command->add_flag("--pace", options.pace,
+                      "Keep line time: every byte takes 10 bit times at the line's speed, so "
+                      "an upload takes as long as on a real line");
     command
         ->add_option("--record", options.recordFolder,
                      "On exit, write what the device received into this folder")
@@ -45,7 +48,8 @@ bool deviceConfigFrom(const CLI::App& command, sim::DeviceConfig& config, std::s
     // parse_order lists an option once per use; each use takes its next result.
     std::map<const CLI::Option*, size_t> used;
     for (const CLI::Option* option : command.parse_order()) {
-        if (option->get_lnames().empty() || option->get_lnames()[0] == "record") {
+        if (option->get_lnames().empty() || option->get_lnames()[0] == "record" ||
+            option->get_lnames()[0] == "pace") {
             continue;
         }
         const std::string& name = option->get_lnames()[0];

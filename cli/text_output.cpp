@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/front_end_texts.h"
 #include "app/status_codes.h"
-#include "cli/file_texts.h"
 #include "util/utf.h"
 
 TextUploadOutput::TextUploadOutput(std::FILE* out, std::FILE* err, ProgressForm form,

@@ -6,9 +6,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "sim/line_clock_posix.h"
 
 namespace sim {
 
@@ -47,7 +50,7 @@ void closeFd(int& fd) {
 
 }  // namespace
 
-PtyServer::PtyServer(const DeviceConfig& config) : core_(config) {}
+PtyServer::PtyServer(const DeviceConfig& config, Pace pace) : core_(config), pace_(pace) {}
 
 PtyServer::~PtyServer() {
     stop();
@@ -153,14 +156,27 @@ bool PtyServer::handleInput() {
     if (got == 0) {
         return false;
     }
+    const uint32_t baud = senderBaud();
+    if (pace_ == Pace::LineRate) {
+        // The bytes trickle in one after another; the device has them all only
+        // once the last has crossed the line.
+        receiveFree_ = std::max(receiveFree_, monotonicNs()) + got * byteNs(baud);
+        if (!waitUntilOrWoken(receiveFree_, stopRead_)) {
+            return true;  // stopping
+        }
+    }
     std::vector<uint8_t> reply;
     bool hungUp = false;
+    uint32_t replyBaud = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        core_.feed(buffer, static_cast<size_t>(got), senderBaud(), reply);
+        replyBaud = core_.lineBaud();  // a reply goes out at the speed it was asked at
+        core_.feed(buffer, static_cast<size_t>(got), baud, reply);
         hungUp = core_.hungUp();
     }
-    const bool written = hungUp || writeAll(reply.data(), reply.size());
+    const bool written =
+        hungUp || (pace_ == Pace::LineRate ? writePaced(reply.data(), reply.size(), replyBaud)
+                                           : writeAll(reply.data(), reply.size()));
     changed_.notify_all();
     return written && !hungUp;
 }
@@ -187,6 +203,25 @@ bool PtyServer::writeAll(const uint8_t* bytes, size_t count) {
         if (fds[0].revents != 0) {
             return true;
         }
+    }
+    return true;
+}
+
+// Each byte leaves when the line has carried the one before it. A late wake-up
+// sends the bytes already due together, so the reply ends on time.
+bool PtyServer::writePaced(const uint8_t* bytes, size_t count, uint32_t baud) {
+    const int64_t start = monotonicNs();
+    for (size_t sent = 0; sent < count;) {
+        if (!waitUntilOrWoken(start + static_cast<int64_t>(sent + 1) * byteNs(baud), stopRead_)) {
+            return true;  // stopping
+        }
+        const int64_t elapsed = monotonicNs() - start;
+        const int64_t perByte = std::max<int64_t>(byteNs(baud), 1);
+        const size_t due = std::min(count, static_cast<size_t>(elapsed / perByte));
+        if (due > sent && !writeAll(bytes + sent, due - sent)) {
+            return false;
+        }
+        sent = std::max(sent, due);
     }
     return true;
 }

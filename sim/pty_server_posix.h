@@ -3,6 +3,8 @@
 // tool or a test opens devicePath() as if it were a serial port. The server follows
 // the line speed that the other end sets on its side of the terminal, as a real UART
 // would meet it: bytes sent at a speed the device is not listening at are lost.
+// Paced, it also keeps the line's time (10 bit times a byte at the line's speed,
+// both ways), so that an upload takes as long as on a real line.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -20,7 +22,9 @@ class PtyServer {
   public:
     using Condition = std::function<bool(const DeviceContent&)>;
 
-    explicit PtyServer(const DeviceConfig& config);
+    enum class Pace { Instant, LineRate };
+
+    explicit PtyServer(const DeviceConfig& config, Pace pace = Pace::Instant);
     ~PtyServer();
     PtyServer(const PtyServer&) = delete;
     PtyServer& operator=(const PtyServer&) = delete;
@@ -41,12 +45,15 @@ class PtyServer {
     void serve();
     bool handleInput();
     bool writeAll(const uint8_t* bytes, size_t count);
+    bool writePaced(const uint8_t* bytes, size_t count, uint32_t baud);
     uint32_t senderBaud() const;
     void closeLine();
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     DeviceCore core_;  // under mutex_
+    const Pace pace_;
+    int64_t receiveFree_ = 0;  // paced: when the receiving line is next idle
 
     int master_ = -1;
     // The server keeps the device side open itself, so the terminal survives while

@@ -5,9 +5,10 @@
 #include <cwchar>
 #include <iterator>
 
+#include "app/front_end_texts.h"
 #include "app/status_codes.h"
+#include "app/step_rules.h"
 #include "ui/about_box.h"
-#include "ui/dlg_main_texts.h"
 #include "ui/file_examination.h"
 #include "ui/resource.h"
 #include "ui/win_text.h"
@@ -33,17 +34,9 @@ constexpr bool kEnabledInStep[kStepCount][kStepControlCount] = {
     {false, false, false, false, false, false, false, true},
 };
 
-constexpr int kStepSelectFile = 0;
-constexpr int kStepConnect = 1;
-constexpr int kStepUpload = 2;
-constexpr int kStepFinished = 3;
-
 constexpr LONG kHeadingHeight = 16;
 constexpr SIZE kMinimumTrackSize = {200, 200};
 
-const wchar_t kUnableToOpen[] = L"Error: Unable to open the file.";
-const wchar_t kNotValidFile[] = L"Error: This is not a valid firmware file.";
-const char kDataFileValidated[] = "File validated: Astronomical data for Solvane Quenda";
 // Both filter pairs of the file dialog, ended by an empty pair.
 const wchar_t kFileFilter[] =
     L"Firmware image and astronomical data files\0*.bin\0All files\0*.*\0";
@@ -220,10 +213,10 @@ void DlgMain::checkChosenFile() {
     HWND window = window_.load();
     switch (examination.verdict) {
         case FileVerdict::CannotOpen:
-            SetDlgItemTextW(window, IDC_FILE_STATUS, kUnableToOpen);
+            SetDlgItemTextW(window, IDC_FILE_STATUS, asWindowsText(kUnableToOpenFileText));
             return;
         case FileVerdict::NotValid:
-            SetDlgItemTextW(window, IDC_FILE_STATUS, kNotValidFile);
+            SetDlgItemTextW(window, IDC_FILE_STATUS, asWindowsText(kNotValidFileText));
             return;
         case FileVerdict::Firmware: {
             DialogText text;
@@ -233,7 +226,7 @@ void DlgMain::checkChosenFile() {
             break;
         }
         case FileVerdict::DataFile:
-            showText(IDC_FILE_STATUS, kDataFileValidated);
+            showText(IDC_FILE_STATUS, kDataFileValidatedText);
             dataFile_ = 1;
             break;
     }
@@ -260,23 +253,16 @@ void DlgMain::showConnectionStatus(uint32_t status) {
         return;
     }
     showStatus(IDC_CONNECTION_STATUS, status);
-    if (status == kStatusReadyToUpload || status == kStatusReadyToUploadSafeMode ||
-        status == kStatusReadyForDataFile) {
-        enableStep(kStepUpload);
-    }
+    moveToStep(stepAfterConnectionStatus(status));
 }
 
 void DlgMain::showBootInfo(uint32_t /*value*/, const BootInfo& info) {
-    // The dialog follows the bootloader's own report, not the status of the call.
-    uint32_t status = info.bootMode < 2    ? kStatusBootloaderNotPresent
-                      : info.bootMode == 2 ? kStatusReadyToUploadSafeMode
-                                           : kStatusReadyToUpload;
-    showStatus(IDC_CONNECTION_STATUS, status);
-    if (info.compatible == 0) {
+    const BootInfoView view = viewOfBootInfo(info);
+    showStatus(IDC_CONNECTION_STATUS, view.connectionStatus);
+    if (view.notCompatible) {
         showStatus(IDC_UPLOAD_STATUS, kStatusFirmwareNotCompatible);
-    } else if (info.bootMode >= 2) {
-        enableStep(kStepUpload);
     }
+    moveToStep(view.step);
 }
 
 void DlgMain::showUploadStatus(uint32_t status) {
@@ -284,8 +270,12 @@ void DlgMain::showUploadStatus(uint32_t status) {
         return;
     }
     showStatus(IDC_UPLOAD_STATUS, status);
-    if (status == kStatusUploadFinished) {
-        enableStep(kStepFinished);
+    moveToStep(stepAfterUploadStatus(status));
+}
+
+void DlgMain::moveToStep(int index) {
+    if (index != kStepUnchanged) {
+        enableStep(index);
     }
 }
 

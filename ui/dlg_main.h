@@ -46,6 +46,7 @@ class DlgMain : public iMainDlgCallback, public iWMUserSender {
     BOOL onInitDialog(HWND window);
     void onDestroy();
     void enableStep(int index);
+    void moveToStep(int index);  // kStepUnchanged leaves the step
     void selectFile();
     void checkChosenFile();
     BOOL onCommand(int id, int notification, HWND control);

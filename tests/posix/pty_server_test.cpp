@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/line_clock_posix.h"
 #include "sim/pty_server_posix.h"
 
 namespace {
@@ -100,8 +101,9 @@ class Client {
 
 class PtyServerTest : public testing::Test {
   protected:
-    void serve(const sim::DeviceConfig& config) {
-        server.reset(new sim::PtyServer(config));
+    void serve(const sim::DeviceConfig& config,
+               sim::PtyServer::Pace pace = sim::PtyServer::Pace::Instant) {
+        server.reset(new sim::PtyServer(config, pace));
         std::string error;
         ASSERT_TRUE(server->start(error)) << error;
         ASSERT_FALSE(server->devicePath().empty());
@@ -172,6 +174,25 @@ TEST_F(PtyServerTest, ServesOneClientAfterAnother) {
         EXPECT_EQ(client.receive(kIdentifyReply.size()), kIdentifyReply);
     }
     EXPECT_EQ(server->snapshot().repliesSent, 2u);
+}
+
+// Paced, the device has a request only once its bytes have crossed the line, and
+// its reply's bytes cross one after another: the answer to Identify cannot come
+// before 10 bytes of 10 bit times at 9600 baud. (A lower bound only: a slow
+// machine may take longer, never shorter.)
+TEST_F(PtyServerTest, KeepsLineTimeWhenPaced) {
+    serve(sim::DeviceConfig{}, sim::PtyServer::Pace::LineRate);
+    Client client(server->devicePath());
+    ASSERT_TRUE(client.isOpen());
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.send(kIdentify));
+    ASSERT_EQ(client.receive(kIdentifyReply.size()), kIdentifyReply);
+    const auto lineTime = std::chrono::microseconds((kIdentify.size() + kIdentifyReply.size()) *
+                                                    sim::byteNs(9600) / 1000);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, lineTime);
+    // Stopping is not held up by a pacing wait.
+    ASSERT_TRUE(client.send(Bytes(200, 0x00)));
+    server->stop();
 }
 
 TEST_F(PtyServerTest, WaitForGivesUpAtItsTimeout) {

@@ -1,5 +1,5 @@
-// What the command line shows besides the engine's own texts: the version and
-// progress texts (the dialog's rules), the progress bar and the spelling hints.
+// What the command line shows besides the engine's own texts and the shared
+// front-end texts: product names, the progress bar and the spelling hints.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,18 +13,6 @@
 #include "cli/usage_errors.h"
 
 namespace {
-
-TEST(FileTextsTest, VersionBytesShowMostSignificantFirstWithAtLeastTwoDigits) {
-    EXPECT_EQ(versionText(0x01030007), "01.03.00.07");
-    EXPECT_EQ(versionText(0x7805FF00), "120.05.255.00");
-    EXPECT_EQ(versionText(0), "00.00.00.00");
-}
-
-TEST(FileTextsTest, ProgressNeverShowsMoreDoneThanTotal) {
-    EXPECT_EQ(progressText(12, 340), "Uploading: 12/340");
-    EXPECT_EQ(progressText(341, 340), "Uploading: 340/340");
-    EXPECT_EQ(progressText(0, 0), "Uploading: 0/0");
-}
 
 TEST(FileTextsTest, ProductNamesFollowTheProductCode) {
     EXPECT_EQ(productName(2), "Quenda handset");

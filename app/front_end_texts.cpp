@@ -1,4 +1,4 @@
-#include "ui/dlg_main_texts.h"
+#include "app/front_end_texts.h"
 
 #include <algorithm>
 
@@ -26,10 +26,7 @@ const char* prefixFor(uint16_t productCode) {
     return "";
 }
 
-}  // namespace
-
-void buildFirmwareText(uint16_t productCode, uint32_t version, DialogText& text) {
-    int32_t position = appendText(prefixFor(productCode), text, kDialogTextCapacity, 0);
+void appendVersion(uint32_t version, DialogText& text, int32_t position) {
     for (int shift = 24; shift >= 0; shift -= 8) {
         if (shift != 24) {
             position = appendText(".", text, kDialogTextCapacity, position);
@@ -39,6 +36,17 @@ void buildFirmwareText(uint16_t productCode, uint32_t version, DialogText& text)
     }
 }
 
+}  // namespace
+
+void buildFirmwareText(uint16_t productCode, uint32_t version, DialogText& text) {
+    appendVersion(version, text, appendText(prefixFor(productCode), text, kDialogTextCapacity, 0));
+}
+
+void buildVersionText(uint32_t version, DialogText& text) {
+    text[0] = '\0';
+    appendVersion(version, text, 0);
+}
+
 void buildProgressText(uint32_t done, uint32_t total, DialogText& text) {
     int32_t position = copyText("Uploading: ", text, kDialogTextCapacity);
     // Counts are bounded by the loader (records, blocks), far below 2^31.
@@ -46,4 +54,22 @@ void buildProgressText(uint32_t done, uint32_t total, DialogText& text) {
                              position);
     position = appendText("/", text, kDialogTextCapacity, position);
     appendInteger(static_cast<int32_t>(total), text, kDialogTextCapacity, position);
+}
+
+std::string firmwareText(uint16_t productCode, uint32_t version) {
+    DialogText text = {};
+    buildFirmwareText(productCode, version, text);
+    return text;
+}
+
+std::string versionText(uint32_t version) {
+    DialogText text = {};
+    buildVersionText(version, text);
+    return text;
+}
+
+std::string progressText(uint32_t done, uint32_t total) {
+    DialogText text = {};
+    buildProgressText(done, total, text);
+    return text;
 }

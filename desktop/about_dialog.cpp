@@ -1,0 +1,49 @@
+#include "desktop/about_dialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "desktop/window_texts.h"
+
+namespace {
+
+QLabel* addLine(QVBoxLayout* layout, const char* text, int indent = 0) {
+    auto* label = new QLabel(QString::fromUtf8(text));
+    label->setIndent(indent);
+    layout->addWidget(label);
+    return label;
+}
+
+}  // namespace
+
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QString::fromUtf8(kAboutCaption));
+    auto* layout = new QVBoxLayout(this);
+    QLabel* title = addLine(layout, kAboutTitle);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    title->setFont(titleFont);
+    addLine(layout, kAboutPurpose);
+    constexpr int kItemIndent = 8;
+    for (const char* item : kAboutItems) {
+        addLine(layout, item, kItemIndent);
+    }
+    addLine(layout, kAboutCredit);
+    // The link is opened by the desktop's own handler for web addresses.
+    QLabel* link = addLine(layout, "");
+    link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                      .arg(QString::fromUtf8(kWebAddress), QString::fromUtf8(kWebHost)));
+    link->setTextFormat(Qt::RichText);
+    link->setOpenExternalLinks(true);
+    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    link->setAccessibleName(QString::fromUtf8(kWebHost));
+    link->setObjectName(QStringLiteral("link"));
+
+    auto* exit = new QPushButton(QStringLiteral("Exit"));
+    exit->setDefault(true);
+    connect(exit, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(exit, 0, Qt::AlignLeft);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The four-step window of the desktop program. It drives the engine only through
+// iBootLoaderControl and learns what happens through iMainDlgCallback, which the
+// relay (AppModel) calls on this thread; its iWMUserSender makes a queued call into
+// the Qt event loop, so engine notifications are handled here, in order.
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "app/contracts.h"
+#include "desktop/port_box.h"
+
+class AppModel;
+class DevicePortOpener;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+// Asks the user for an upload file; an empty text when cancelled. Tests put their
+// own in place of the desktop's file dialog.
+using FileChooser = std::function<QString(QWidget* parent)>;
+FileChooser nativeFileChooser();
+
+class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender {
+  public:
+    struct Seams {
+        FileChooser chooseFile;
+        PortLister listPorts;
+    };
+
+    MainWindow(iBootLoaderControl& engine, AppModel& model, DevicePortOpener& ports, Seams seams);
+
+    void showFileStatus(uint32_t status) override;
+    void showConnectionStatus(uint32_t status) override;
+    void showBootInfo(uint32_t value, const BootInfo& info) override;
+    void showUploadStatus(uint32_t status) override;
+    void showProgress(uint32_t done, uint32_t total) override;
+
+    bool sendUserMessage(uint32_t code, uint32_t value) override;
+
+    // The file chosen in the file dialog or dropped on the window.
+    void acceptChosenFile(const QString& path);
+    bool uploadRunning() const { return uploadRunning_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void buildControls();
+    void enableStep(int index);
+    void moveToStep(int index);  // kStepUnchanged leaves the step
+    void selectFile();
+    void connectToDevice();
+    void startUpload();
+    void showStatus(QLineEdit* line, uint32_t status);
+    void showDetail(QLabel* detail, const std::string& text);
+
+    iBootLoaderControl& engine_;
+    AppModel& model_;
+    DevicePortOpener& ports_;
+    Seams seams_;
+    uint32_t dataFile_ = 0;
+    bool uploadRunning_ = false;
+    QFont headingFont_;
+    QFont boldHeadingFont_;
+
+    QLabel* headings_[4] = {};
+    QPushButton* openFile_ = nullptr;
+    QLineEdit* fileStatus_ = nullptr;
+    QLabel* fileDetail_ = nullptr;
+    PortBox* portBox_ = nullptr;
+    QPushButton* connect_ = nullptr;
+    QPushButton* disconnect_ = nullptr;
+    QCheckBox* fastSpeed_ = nullptr;
+    QLineEdit* connectionStatus_ = nullptr;
+    QLabel* portDetail_ = nullptr;
+    QPushButton* startUpload_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLineEdit* uploadStatus_ = nullptr;
+    QPushButton* finishDisconnect_ = nullptr;
+};

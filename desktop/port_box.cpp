@@ -1,0 +1,65 @@
+#include "desktop/port_box.h"
+
+#include <QLineEdit>
+#include <algorithm>
+
+namespace {
+
+bool isUsbAdapter(const SerialPortInfo& port) {
+    return port.description.find("USB") != std::string::npos;
+}
+
+QString shownText(const SerialPortInfo& port) {
+    const QString name = QString::fromStdString(port.name);
+    if (port.description.empty()) {
+        return name;
+    }
+    return name + QStringLiteral("  (") + QString::fromStdString(port.description) +
+           QStringLiteral(")");
+}
+
+}  // namespace
+
+void putUsbAdaptersFirst(std::vector<SerialPortInfo>& ports) {
+    std::stable_partition(ports.begin(), ports.end(), isUsbAdapter);
+}
+
+PortBox::PortBox(PortLister lister, QWidget* parent)
+    : QComboBox(parent), lister_(std::move(lister)) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(22);
+    lineEdit()->setPlaceholderText(QStringLiteral("/dev/ttyUSB0"));
+    refresh();
+}
+
+void PortBox::refresh() {
+    const std::string kept = chosenDevicePath();
+    std::vector<SerialPortInfo> ports = lister_();
+    putUsbAdaptersFirst(ports);
+    clear();
+    for (const SerialPortInfo& port : ports) {
+        addItem(shownText(port), QString::fromStdString(port.name));
+    }
+    const int index = findData(QString::fromStdString(kept));
+    if (index >= 0) {
+        setCurrentIndex(index);
+    } else if (!kept.empty()) {
+        setEditText(QString::fromStdString(kept));
+    }
+}
+
+std::string PortBox::chosenDevicePath() const {
+    const int index = currentIndex();
+    // A listed port shows its description beside the path; the path is what opens.
+    if (index >= 0 && currentText() == itemText(index)) {
+        return itemData(index).toString().toStdString();
+    }
+    return currentText().trimmed().toStdString();
+}
+
+void PortBox::showPopup() {
+    refresh();
+    QComboBox::showPopup();
+}

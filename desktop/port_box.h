@@ -1,0 +1,31 @@
+#pragma once
+// The port list of step 2: the machine's serial ports with their descriptions,
+// USB adapters first, listed again each time the list is opened. A device path
+// typed by hand is accepted as well.
+#include <QComboBox>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/port_list.h"
+
+using PortLister = std::function<std::vector<SerialPortInfo>()>;
+
+// USB adapters (what a telescope is usually plugged into) before built-in ports;
+// otherwise the lister's order.
+void putUsbAdaptersFirst(std::vector<SerialPortInfo>& ports);
+
+class PortBox : public QComboBox {
+  public:
+    explicit PortBox(PortLister lister, QWidget* parent = nullptr);
+
+    // Lists the ports again, keeping the port shown if it is still there.
+    void refresh();
+    // The device path to open: the listed port shown, or the text typed.
+    std::string chosenDevicePath() const;
+
+    void showPopup() override;
+
+  private:
+    PortLister lister_;
+};

@@ -1,0 +1,276 @@
+// The desktop program end to end: its start-up object graph (heartbeat, relay,
+// engine, window) in this process, the window driven as a user drives it, against
+// the simulated device on a pseudo-terminal. What the device received is compared
+// with the file byte for byte; texts and enabled controls are checked at each step.
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/status_codes.h"
+#include "desktop/desktop_session.h"
+#include "e2e/engine_e2e_support.h"
+#include "sim/pty_server_posix.h"
+#include "window_driver.h"
+
+using namespace desktop_test;
+
+namespace {
+
+constexpr int kDeadlineMs = 60000;  // generous for sanitizer builds; a passing run never waits it
+constexpr uint32_t kStreamChunk = 1024;
+
+enum class Procedure { Basic, Streamed, DataFile };
+
+struct UploadCase {
+    const char* name = "";
+    Procedure procedure = Procedure::Basic;
+    bool fastLine = false;  // "Connect at 115200 Baud"
+    sim::DeviceConfig config;
+    e2e::FirmwareRecipe firmware;
+    std::vector<uint8_t> data;  // a data file's payload
+    QString validated;
+
+    std::vector<uint8_t> file() const {
+        return procedure == Procedure::DataFile ? sim::buildDataFile(data)
+                                                : firmware.builder.build();
+    }
+    bool deviceHasAll(const sim::DeviceContent& content) const {
+        if (procedure == Procedure::DataFile) {
+            return content.dataFile().size() >= data.size();
+        }
+        return content.records.size() >= firmware.records.size() &&
+               content.streamSteps >= firmware.chunkCount;
+    }
+};
+
+UploadCase named(const char* name, Procedure procedure, bool fastLine) {
+    UploadCase c;
+    c.name = name;
+    c.procedure = procedure;
+    c.fastLine = fastLine;
+    return c;
+}
+
+UploadCase basicAt9600() {
+    UploadCase c = named("basic firmware at 9600 baud", Procedure::Basic, false);
+    c.config.identification = e2e::kOrlanId;
+    c.firmware = e2e::basicRecipe(e2e::kOrlanId);
+    c.validated = QStringLiteral("Validated: Orlan Firmware, version: 01.03.00.07");
+    return c;
+}
+
+UploadCase streamedAt115200() {
+    UploadCase c = named("streamed firmware at 115200 baud", Procedure::Streamed, true);
+    c.config.identification = e2e::kQuendaId;
+    c.config.initialBaud = sim::kHighSpeed;  // an Ostrel-class line: the box is ticked
+    c.config.transferParams[2] = kStreamChunk;
+    c.firmware = e2e::streamedRecipe(e2e::kQuendaId, 40 * kStreamChunk + 300, kStreamChunk);
+    c.validated = QStringLiteral("Validated: Quenda firmware, version: 01.04.00.02");
+    return c;
+}
+
+UploadCase dataFileAt9600() {
+    UploadCase c = named("data file", Procedure::DataFile, false);
+    c.config.identification = e2e::kQuendaId;
+    c.config.blockSize = 2048;
+    c.config.chunkSize = 512;
+    c.data = e2e::everyByteValue(3 * 2048 + 777, 31);
+    c.validated = QStringLiteral("File validated: Astronomical data for Solvane Quenda");
+    return c;
+}
+
+QString statusText(uint32_t status) {
+    return QString::fromUtf16(statusMessage(status));
+}
+
+// Threads of this process, from the kernel's list.
+int threadCount() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
+                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                                .size());
+}
+
+}  // namespace
+
+class DesktopUploadTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<sim::PtyServer> device_;
+    std::unique_ptr<DesktopSession> session_;
+    QString chosenFile_;
+
+    MainWindow& window() { return session_->window(); }
+
+    // The device is served first; the program lists it among the machine's ports.
+    void start(const sim::DeviceConfig& config) {
+        device_ = std::make_unique<sim::PtyServer>(config);
+        std::string error;
+        QVERIFY2(device_->start(error), error.c_str());
+        const std::string path = device_->devicePath();
+        MainWindow::Seams seams;
+        seams.chooseFile = [this](QWidget*) { return chosenFile_; };
+        seams.listPorts = [path] {
+            return std::vector<SerialPortInfo>{{"/dev/ttyS0", "serial8250"},
+                                               {path, "simulated device"}};
+        };
+        session_ = std::make_unique<DesktopSession>(seams);
+        QVERIFY(session_->engineReady());
+        window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    }
+    // Ends the program first, so that no device goes away under an open port.
+    void finish() {
+        if (session_) {
+            window().close();
+            session_.reset();
+        }
+        if (device_) {
+            device_->stop();
+            device_.reset();
+        }
+    }
+
+    void chooseFile(const std::vector<uint8_t>& bytes) {
+        chosenFile_ = folder_->filePath(QStringLiteral("upload.bin"));
+        QVERIFY(sim::writeBytesToFile(chosenFile_.toStdString(), bytes));
+        press(window(), "openFile");
+    }
+    void pickDevicePort() {
+        auto* box = child<PortBox>(window(), "port");
+        box->showPopup();
+        box->hidePopup();
+        const int index = box->findData(QString::fromStdString(device_->devicePath()));
+        QVERIFY(index >= 0);
+        box->setCurrentIndex(index);
+    }
+    void connectAndWaitReady(const UploadCase& c) {
+        pickDevicePort();
+        if (c.fastLine) {
+            child<QCheckBox>(window(), "fastSpeed")->click();
+        }
+        press(window(), "connect");
+        const uint32_t ready =
+            c.procedure == Procedure::DataFile ? kStatusReadyForDataFile : kStatusReadyToUpload;
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(window(), 2), statusText(ready), kDeadlineMs);
+        QCOMPARE(enabledControls(window()), kStep3Controls);
+        QCOMPARE(boldHeading(window()), 3);
+    }
+
+  private slots:
+    void init() { folder_ = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { finish(); }
+
+    void eachKindOfUploadArrivesWhole() {
+        const UploadCase cases[] = {streamedAt115200(), basicAt9600(), dataFileAt9600()};
+        for (const UploadCase& c : cases) {
+            qInfo("%s", c.name);
+            finish();
+            start(c.config);
+            QCOMPARE(enabledControls(window()), kStep1Controls);
+            chooseFile(c.file());
+            QCOMPARE(statusLine(window(), 1), c.validated);
+            QCOMPARE(enabledControls(window()), kStep2Controls);
+            connectAndWaitReady(c);
+
+            press(window(), "startUpload");
+            QVERIFY(window().uploadRunning());
+            QTRY_COMPARE_WITH_TIMEOUT(statusLine(window(), 3), statusText(kStatusUploadFinished),
+                                      kDeadlineMs);
+            QCOMPARE(enabledControls(window()), kStep4Controls);
+            QCOMPARE(boldHeading(window()), 4);
+            // Full at the end, also where the last count came before the last record.
+            auto* bar = child<QProgressBar>(window(), "progress");
+            QVERIFY(bar->maximum() > 1);
+            QCOMPARE(bar->value(), bar->maximum());
+
+            QVERIFY(device_->waitFor([&](const sim::DeviceContent& d) { return c.deviceHasAll(d); },
+                                     std::chrono::milliseconds(kDeadlineMs)));
+            const sim::DeviceContent content = device_->snapshot();
+            if (c.procedure == Procedure::DataFile) {
+                QVERIFY2(content.dataFile() == c.data, "data file differs");
+            } else {
+                QVERIFY2(content.records == c.firmware.records, "records differ");
+                QVERIFY2(content.stream == c.firmware.stream, "stream differs");
+            }
+            QCOMPARE(content.garbledBytes, size_t{0});
+            QCOMPARE(content.strayBytes, size_t{0});
+            QCOMPARE(content.rejectedFrames, size_t{0});
+
+            press(window(), "finishDisconnect");
+            QTRY_COMPARE_WITH_TIMEOUT(statusLine(window(), 2), statusText(kStatusConnectionClosed),
+                                      kDeadlineMs);
+            // Closing after the upload is immediate.
+            QVERIFY(window().close());
+        }
+    }
+
+    // A device that falls silent or hangs up mid-upload: the window stays usable,
+    // and closing it asks first; answered "Cancel" it stays, answered "Close" the
+    // program ends with no thread left behind.
+    void aDeviceLostMidUploadLeavesTheWindowUsable() {
+        struct Case {
+            const char* name;
+            bool hangUp;
+        };
+        for (const Case& lost :
+             {Case{"device falls silent", false}, Case{"device hangs up", true}}) {
+            qInfo("%s", lost.name);
+            finish();
+            const int threadsBefore = threadCount();
+            UploadCase c = streamedAt115200();
+            sim::DeviceConfig breaking = c.config;
+            if (lost.hangUp) {
+                breaking.faults.hangUpAtFrame = 20;
+            } else {
+                breaking.faults.silentFromFrame = 20;
+            }
+            start(breaking);
+            chooseFile(c.file());
+            connectAndWaitReady(c);
+            press(window(), "startUpload");
+            QVERIFY(device_->waitFor([](const sim::DeviceContent& d) { return d.frameCount >= 20; },
+                                     std::chrono::milliseconds(kDeadlineMs)));
+
+            QString asked;
+            answerNextMessageBox(QMessageBox::Cancel, asked);
+            QVERIFY(!window().close());
+            QVERIFY(asked.startsWith(QStringLiteral("An upload is running.")));
+            QVERIFY(window().isVisible());
+            // Still answers the user: the about box opens and closes.
+            QTimer::singleShot(50, [] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                }
+            });
+            press(window(), "about");
+
+            answerNextMessageBox(QMessageBox::Close, asked);
+            QVERIFY(window().close());
+            session_->shutDown();
+            QCOMPARE(threadCount(), threadsBefore + 1);  // the device's own thread
+            session_.reset();
+        }
+    }
+
+    void aPortThatCannotBeOpenedIsExplained() {
+        const UploadCase c = basicAt9600();
+        start(c.config);
+        chooseFile(c.file());
+        auto* box = child<PortBox>(window(), "port");
+        const QString missing = folder_->filePath(QStringLiteral("ttyGONE"));
+        box->setEditText(missing);
+        press(window(), "connect");
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(window(), 2), statusText(kStatusCannotOpenPort),
+                                  kDeadlineMs);
+        QVERIFY2(!detail(window(), 2).isEmpty(), "the reason and the fix");
+        QCOMPARE(enabledControls(window()), kStep2Controls);
+        // The user picks the right port and connects.
+        connectAndWaitReady(c);
+        QCOMPARE(detail(window(), 2), QString());
+    }
+};
+
+QTEST_MAIN(DesktopUploadTest)
+#include "desktop_upload_test.moc"

@@ -1,0 +1,467 @@
+// The desktop window on its own: a recording engine behind iBootLoaderControl, the
+// real relay, and the window driven as a user drives it. Every status and every
+// showBootInfo case, the file choice, the port choice, the close question.
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <filesystem>
+#include <memory>
+
+#include "app/app_model.h"
+#include "app/status_codes.h"
+#include "desktop/device_port_opener.h"
+#include "sim/image_builder.h"
+#include "window_driver.h"
+
+using namespace desktop_test;
+
+namespace {
+
+// Records the commands the window gives; connect runs the window's port opener,
+// as the engine thread would.
+class RecordingEngine : public iBootLoaderControl {
+  public:
+    explicit RecordingEngine(PortOpener opener) : opener_(std::move(opener)) {}
+    void onHeartBeat() override {}
+    void setFile(const WideChar* path) override { files.push_back(QString::fromUtf16(path)); }
+    void connect(uint32_t port, uint32_t speedMode, uint32_t dataFile) override {
+        connects.push_back({port, speedMode, dataFile});
+        lastOpen = opener_(static_cast<uint8_t>(port), speedMode == 2 ? 115200 : 9600);
+    }
+    void disconnect() override { ++disconnects; }
+    void startUpload() override { ++uploads; }
+    void sendCommand6() override {}
+    void sendCommand7() override {}
+
+    struct Connect {
+        uint32_t port, speedMode, dataFile;
+    };
+    QStringList files;
+    std::vector<Connect> connects;
+    int disconnects = 0;
+    int uploads = 0;
+    PortOpenResult lastOpen;
+
+  private:
+    PortOpener opener_;
+};
+
+QString qtext(const WideChar* text) {
+    return QString::fromUtf16(text);
+}
+
+QString statusText(uint32_t status) {
+    return qtext(statusMessage(status));
+}
+
+}  // namespace
+
+class DesktopWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::vector<SerialPortInfo> ports_;
+    int listings_ = 0;
+    QString chosenFile_;
+    int fileDialogs_ = 0;
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<DevicePortOpener> portOpener_;
+    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<RecordingEngine> engine_;
+    std::unique_ptr<MainWindow> window_;
+
+    MainWindow& window() { return *window_; }
+
+    QString writeFile(const char* name, const std::vector<uint8_t>& bytes) {
+        const QString path = folder_->filePath(QString::fromUtf8(name));
+        sim::writeBytesToFile(path.toStdString(), bytes);
+        return path;
+    }
+    QString firmwareFile(uint16_t productCode = 1, uint32_t version = 0x01030007) {
+        sim::FirmwareImageBuilder image;
+        image.productCode(productCode).version(version).deviceId(0x00010007);
+        image.byteRecordA(1).stepRecord(0).dataRecord({1, 2, 3});
+        return writeFile("firmware.bin", image.build());
+    }
+    // The user picks a file in the file dialog.
+    void chooseFile(const QString& path) {
+        chosenFile_ = path;
+        press(window(), "openFile");
+    }
+
+  private slots:
+    void init() {
+        folder_ = std::make_unique<QTemporaryDir>();
+        ports_ = {{"/dev/ttyS0", "serial8250"},
+                  {"/dev/ttyUSB0", "ftdi_sio, USB 0403:6001 FTDI FT232R USB UART"}};
+        listings_ = 0;
+        fileDialogs_ = 0;
+        portOpener_ = std::make_unique<DevicePortOpener>();
+        model_ = std::make_unique<AppModel>();
+        engine_ = std::make_unique<RecordingEngine>(portOpener_->opener());
+        MainWindow::Seams seams;
+        seams.chooseFile = [this](QWidget*) {
+            ++fileDialogs_;
+            return chosenFile_;
+        };
+        seams.listPorts = [this] {
+            ++listings_;
+            return ports_;
+        };
+        window_ = std::make_unique<MainWindow>(*engine_, *model_, *portOpener_, seams);
+        model_->setCallback(window_.get());
+        model_->setSender(window_.get());
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    void cleanup() {
+        model_->setCallback(nullptr);
+        window_.reset();
+        engine_.reset();
+        model_.reset();
+        portOpener_.reset();
+    }
+
+    void startsAtStepOneWithTheDialogsWords() {
+        QCOMPARE(window().windowTitle(),
+                 QStringLiteral("Solvane Uploader 1.3. (www.solvane.example)"));
+        QCOMPARE(enabledControls(window()), kStep1Controls);
+        QCOMPARE(boldHeading(window()), 1);
+        QCOMPARE(child<QLabel>(window(), "heading3")->text(),
+                 QStringLiteral("Step 3:Upload the file to the device"));
+        QCOMPARE(child<QCheckBox>(window(), "fastSpeed")->text(),
+                 QStringLiteral("Connect at 115200 Baud (Check for Ostrel)"));
+        for (int step = 1; step <= 3; ++step) {
+            QCOMPARE(statusLine(window(), step), QString());
+        }
+        // About and Exit never follow the step.
+        QVERIFY(child<QPushButton>(window(), "about")->isEnabled());
+        QVERIFY(child<QPushButton>(window(), "exit")->isEnabled());
+    }
+
+    // What a screen reader speaks for each control, and that each takes the focus.
+    void everyControlHasAnAccessibleNameAndTheKeyboard() {
+        const std::pair<const char*, QString> named[] = {
+            {"Step 1 status", QStringLiteral("Step 1 status")},
+            {"Step 2 status", QStringLiteral("Step 2 status")},
+            {"Step 3 status", QStringLiteral("Step 3 status")},
+            {"port", QStringLiteral("Port")},
+        };
+        for (const auto& [name, spoken] : named) {
+            QCOMPARE(child<QWidget>(window(), name)->accessibleName(), spoken);
+        }
+        for (QAbstractButton* button : window().findChildren<QAbstractButton*>()) {
+            QVERIFY2(!button->text().isEmpty(), qPrintable(button->objectName()));
+            QVERIFY2(button->focusPolicy() & Qt::TabFocus, qPrintable(button->objectName()));
+        }
+        for (const char* name : {"Step 1 status", "port"}) {
+            QVERIFY(child<QWidget>(window(), name)->focusPolicy() & Qt::TabFocus);
+        }
+        // The keyboard alone: Space on the focused button opens the file dialog.
+        child<QPushButton>(window(), "openFile")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(fileDialogs_, 1);
+    }
+
+    void acceptedFilesShowTheirTextAndGoToStepTwo() {
+        struct Case {
+            const char* name;
+            std::vector<uint8_t> bytes;
+            QString shown;
+            uint32_t dataFile;
+        };
+        sim::FirmwareImageBuilder quenda;
+        quenda.productCode(2).version(0x7805FF00).deviceId(0x00020001);
+        quenda.byteRecordA(1).stream(std::vector<uint8_t>(1024, 0x5A));
+        sim::FirmwareImageBuilder unknownProduct;
+        unknownProduct.productCode(4).version(0x01030007).byteRecordA(1).dataRecord({1, 2});
+        const Case cases[] = {
+            {"quenda.bin", quenda.build(),
+             QStringLiteral("Validated: Quenda firmware, version: 120.05.255.00"), 0},
+            {"unknown.bin", unknownProduct.build(), QStringLiteral("01.03.00.07"), 0},
+            {"data.bin", sim::buildDataFile(std::vector<uint8_t>(3000, 0x13)),
+             QStringLiteral("File validated: Astronomical data for Solvane Quenda"), 1},
+        };
+        for (const Case& c : cases) {
+            cleanup();
+            init();
+            const QString path = writeFile(c.name, c.bytes);
+            chooseFile(path);
+            QCOMPARE(detail(window(), 1), QString());
+            QCOMPARE(statusLine(window(), 1), c.shown);
+            QCOMPARE(enabledControls(window()), kStep2Controls);
+            QCOMPARE(boldHeading(window()), 2);
+            QCOMPARE(engine_->files, QStringList{path});
+            press(window(), "connect");
+            QCOMPARE(engine_->connects.size(), size_t{1});
+            QCOMPARE(engine_->connects[0].dataFile, c.dataFile);
+        }
+    }
+
+    void refusedFilesStayAtStepOneWithTheReasonBelow() {
+        sim::FirmwareImageBuilder outside;
+        outside.productCode(1).version(1).deviceId(0x00010007);
+        outside.record({0x05, 0, 200, 4000});  // data that lies outside the payload
+        struct Case {
+            QString path;
+            QString shown;
+        };
+        const Case cases[] = {
+            {folder_->filePath(QStringLiteral("missing.bin")),
+             QStringLiteral("Error: Unable to open the file.")},
+            {writeFile("text.bin", {'h', 'e', 'l', 'l', 'o'}),
+             QStringLiteral("Error: This is not a valid firmware file.")},
+            {writeFile("outside.bin", outside.build()),
+             QStringLiteral("Error: This is not a valid firmware file.")},
+        };
+        for (const Case& c : cases) {
+            chooseFile(c.path);
+            QCOMPARE(statusLine(window(), 1), c.shown);
+            QVERIFY2(detail(window(), 1).contains(c.path), qPrintable(detail(window(), 1)));
+            QCOMPARE(enabledControls(window()), kStep1Controls);
+            QVERIFY(engine_->files.isEmpty());
+        }
+        // The user chooses again, a good file this time: the reason goes away.
+        chooseFile(firmwareFile());
+        QCOMPARE(detail(window(), 1), QString());
+        QCOMPARE(enabledControls(window()), kStep2Controls);
+    }
+
+    void aCancelledFileDialogChangesNothing() {
+        chooseFile(QString());
+        QCOMPARE(fileDialogs_, 1);
+        QCOMPARE(statusLine(window(), 1), QString());
+        QCOMPARE(enabledControls(window()), kStep1Controls);
+        QVERIFY(engine_->files.isEmpty());
+    }
+
+    void aFileDroppedOnTheWindowIsChosen() {
+        const QString path = firmwareFile();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&window(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window(), &drop);
+        QCOMPARE(engine_->files, QStringList{path});
+        QCOMPARE(enabledControls(window()), kStep2Controls);
+        // Once a file is accepted, another drop is refused, as "Open file..." is.
+        QDragEnterEvent again(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        again.setAccepted(false);
+        QApplication::sendEvent(&window(), &again);
+        QVERIFY(!again.isAccepted());
+    }
+
+    void thePortListPutsUsbAdaptersFirstAndIsListedAgainWhenOpened() {
+        chooseFile(firmwareFile());
+        auto* box = child<PortBox>(window(), "port");
+        QCOMPARE(box->count(), 2);
+        QVERIFY(box->itemText(0).startsWith(QStringLiteral("/dev/ttyUSB0  (ftdi_sio, USB")));
+        QCOMPARE(box->itemText(1), QStringLiteral("/dev/ttyS0  (serial8250)"));
+
+        // An adapter plugged in meanwhile shows when the list is opened.
+        ports_.push_back({"/dev/ttyACM0", "cdc_acm, USB 2341:0043"});
+        const int before = listings_;
+        box->showPopup();
+        QVERIFY(listings_ > before);
+        box->hidePopup();
+        QCOMPARE(box->count(), 3);
+        QCOMPARE(box->itemData(1).toString(), QStringLiteral("/dev/ttyACM0"));
+        QCOMPARE(box->currentIndex(), 0);
+    }
+
+    // The engine gets port 1 and the speed mode; the path travels through the port
+    // opener, and a port that does not open is explained below the status.
+    void connectHandsTheChosenPathToThePortOpener() {
+        chooseFile(firmwareFile());
+        auto* box = child<PortBox>(window(), "port");
+        box->setCurrentIndex(1);  // /dev/ttyS0 from the list
+        QCOMPARE(box->chosenDevicePath(), std::string("/dev/ttyS0"));
+        const QString typed = folder_->filePath(QStringLiteral("no-such-port"));
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), typed);
+        QCOMPARE(QString::fromStdString(box->chosenDevicePath()), typed);
+        child<QCheckBox>(window(), "fastSpeed")->click();
+        press(window(), "connect");
+        QCOMPARE(engine_->connects.size(), size_t{1});
+        QCOMPARE(engine_->connects[0].port, 1u);
+        QCOMPARE(engine_->connects[0].speedMode, 2u);
+        QVERIFY(!engine_->lastOpen.port);
+
+        window().showConnectionStatus(kStatusCannotOpenPort);
+        QCOMPARE(statusLine(window(), 2), QStringLiteral("Error: Cannot open port."));
+        QVERIFY2(!detail(window(), 2).isEmpty(), "the reason and the fix");
+        QCOMPARE(enabledControls(window()), kStep2Controls);
+        // Unchecked: 9600 baud; a new attempt clears the old reason.
+        child<QCheckBox>(window(), "fastSpeed")->click();
+        press(window(), "connect");
+        QCOMPARE(engine_->connects[1].speedMode, 1u);
+        QCOMPARE(detail(window(), 2), QString());
+    }
+
+    // Every status and showBootInfo case: the status lines it writes and the step
+    // it leaves, starting from step 2 with a firmware image chosen.
+    void statusLinesAndStepsForEveryNotification() {
+        enum class Call { File, Connection, BootInfo, Upload, Progress };
+        struct Case {
+            const char* name;
+            Call call;
+            uint32_t a, b;  // status; bootMode and compatible; done and total
+            uint8_t compatible;
+            QString line2, line3;
+            const std::vector<bool>& controls;
+            int bold;
+        };
+        const QString none;
+        const Case cases[] = {
+            {"connection 1", Call::Connection, 1, 0, 0, statusText(1), none, kStep2Controls, 2},
+            {"connection 6", Call::Connection, 6, 0, 0, statusText(6), none, kStep2Controls, 2},
+            {"connection 14", Call::Connection, 14, 0, 0, statusText(14), none, kStep2Controls, 2},
+            {"connection 15", Call::Connection, 15, 0, 0, statusText(15), none, kStep3Controls, 3},
+            {"connection 16", Call::Connection, 16, 0, 0, statusText(16), none, kStep3Controls, 3},
+            {"connection 17", Call::Connection, 17, 0, 0, statusText(17), none, kStep3Controls, 3},
+            {"connection 19", Call::Connection, 19, 0, 0, statusText(19), none, kStep2Controls, 2},
+            {"connection 23", Call::Connection, 23, 0, 0, none, none, kStep2Controls, 2},
+            {"upload 19", Call::Upload, 19, 0, 0, none, statusText(19), kStep4Controls, 4},
+            {"upload 21", Call::Upload, 21, 0, 0, none, statusText(21), kStep2Controls, 2},
+            {"upload 10", Call::Upload, 10, 0, 0, none, statusText(10), kStep2Controls, 2},
+            {"upload 23", Call::Upload, 23, 0, 0, none, none, kStep2Controls, 2},
+            {"boot 0, compatible", Call::BootInfo, 0, 0, 1, statusText(14), none, kStep2Controls,
+             2},
+            {"boot 1, compatible", Call::BootInfo, 0, 1, 1, statusText(14), none, kStep2Controls,
+             2},
+            {"boot 1, incompatible", Call::BootInfo, 0, 1, 0, statusText(14), statusText(18),
+             kStep2Controls, 2},
+            {"boot 2, compatible", Call::BootInfo, 0, 2, 1, statusText(16), none, kStep3Controls,
+             3},
+            {"boot 2, incompatible", Call::BootInfo, 0, 2, 0, statusText(16), statusText(18),
+             kStep2Controls, 2},
+            {"boot 3, compatible", Call::BootInfo, 0, 3, 1, statusText(15), none, kStep3Controls,
+             3},
+            {"boot 4, incompatible", Call::BootInfo, 0, 4, 0, statusText(15), statusText(18),
+             kStep2Controls, 2},
+            {"progress 12/340", Call::Progress, 12, 340, 0, none,
+             QStringLiteral("Uploading: 12/340"), kStep2Controls, 2},
+            {"progress 341/340", Call::Progress, 341, 340, 0, none,
+             QStringLiteral("Uploading: 340/340"), kStep2Controls, 2},
+            {"progress 0/0", Call::Progress, 0, 0, 0, none, QStringLiteral("Uploading: 0/0"),
+             kStep2Controls, 2},
+        };
+        for (const Case& c : cases) {
+            cleanup();
+            init();
+            chooseFile(firmwareFile());
+            const QString line1 = statusLine(window(), 1);
+            switch (c.call) {
+                case Call::File:
+                    window().showFileStatus(c.a);
+                    break;
+                case Call::Connection:
+                    window().showConnectionStatus(c.a);
+                    break;
+                case Call::BootInfo: {
+                    BootInfo info;
+                    info.bootMode = static_cast<uint8_t>(c.b);
+                    info.compatible = c.compatible;
+                    // The status argument is not looked at: bootMode decides.
+                    window().showBootInfo(kStatusReadyToUpload, info);
+                    break;
+                }
+                case Call::Upload:
+                    window().showUploadStatus(c.a);
+                    break;
+                case Call::Progress:
+                    window().showProgress(c.a, c.b);
+                    break;
+            }
+            QVERIFY2(statusLine(window(), 1) == line1, c.name);
+            QVERIFY2(statusLine(window(), 2) == c.line2, c.name);
+            QVERIFY2(statusLine(window(), 3) == c.line3, c.name);
+            QVERIFY2(enabledControls(window()) == c.controls, c.name);
+            QVERIFY2(boldHeading(window()) == c.bold, c.name);
+        }
+    }
+
+    // Every code reaches the line of the operation that reported it, through the
+    // relay's queued calls.
+    void everyStatusCodeReachesItsLineThroughTheRelay() {
+        for (uint32_t code = 0; code <= kHighestStatus; ++code) {
+            model_->onFileStatus(code);
+            model_->onUploadStatus(code);
+            QTRY_COMPARE(statusLine(window(), 1), statusText(code));
+            QTRY_COMPARE(statusLine(window(), 3), statusText(code));
+        }
+        model_->onProgress(3, 7);
+        QTRY_COMPARE(statusLine(window(), 3), QStringLiteral("Uploading: 3/7"));
+        auto* bar = child<QProgressBar>(window(), "progress");
+        QCOMPARE(bar->maximum(), 7);
+        QCOMPARE(bar->value(), 3);
+    }
+
+    void closingIsImmediateUnlessAnUploadRuns() {
+        QVERIFY(window().close());
+        QVERIFY(!window().isVisible());
+    }
+
+    void closingDuringAnUploadAsksFirst() {
+        chooseFile(firmwareFile());
+        window().showConnectionStatus(kStatusReadyToUpload);
+        press(window(), "startUpload");
+        QCOMPARE(engine_->uploads, 1);
+
+        QString asked;
+        answerNextMessageBox(QMessageBox::Cancel, asked);
+        press(window(), "exit");
+        QCOMPARE(asked, QStringLiteral("An upload is running. Closing now interrupts it and the "
+                                       "device may need the upload again."));
+        QVERIFY(window().isVisible());
+
+        asked.clear();
+        answerNextMessageBox(QMessageBox::Close, asked);
+        QVERIFY(window().close());
+        QVERIFY(!asked.isEmpty());
+        QVERIFY(!window().isVisible());
+    }
+
+    void closingAfterTheUploadEndedDoesNotAsk() {
+        chooseFile(firmwareFile());
+        window().showConnectionStatus(kStatusReadyToUpload);
+        press(window(), "startUpload");
+        window().showUploadStatus(kStatusSyncError);
+        QVERIFY(!window().uploadRunning());
+        QVERIFY(window().close());
+    }
+
+    void theAboutBoxShowsTheProductAndItsLink() {
+        QStringList shown;
+        QString link;
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, [&, poll] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return;
+            }
+            poll->stop();
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                shown << label->text();
+            }
+            link = box->findChild<QLabel*>(QStringLiteral("link"))->text();
+            QCOMPARE(box->windowTitle(), QStringLiteral("Solvane Uploader"));
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        poll->start(20);
+        press(window(), "about");
+        QVERIFY(shown.contains(QStringLiteral("Solvane Uploader v. 1.3.")));
+        QVERIFY(shown.contains(QStringLiteral("- Solvane Quenda astronomical database")));
+        QVERIFY(link.contains(QStringLiteral("href=\"https://www.solvane.example\"")));
+        QVERIFY(window().isVisible());
+    }
+};
+
+QTEST_MAIN(DesktopWindowTest)
+#include "desktop_window_test.moc"

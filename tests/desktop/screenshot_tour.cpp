@@ -1,0 +1,119 @@
+// Takes the desktop window's pictures for the README: the four steps and the
+// about box, against a simulated device that keeps line time (simulate --pace),
+// so that step 3 is caught mid-upload with the progress bar part-way.
+//
+//   desktop_screenshot_tour DEVICE_PATH OUTPUT_FOLDER
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "desktop/desktop_session.h"
+#include "sim/image_builder.h"
+#include "window_driver.h"
+
+using namespace desktop_test;
+
+namespace {
+
+constexpr int kDeadlineMs = 120000;
+
+// A Quenda firmware image with a stream long enough to be caught mid-upload.
+std::vector<uint8_t> sampleImage() {
+    std::vector<uint8_t> stream(48 * 1024);
+    for (size_t i = 0; i < stream.size(); ++i) {
+        stream[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    }
+    sim::FirmwareImageBuilder image;
+    image.productCode(2).version(0x01040002).deviceId(0x00020001);
+    image.byteRecordA(0x21).valueRecord32(0x08004000).stream(stream);
+    image.appendPayload(std::vector<uint8_t>(1024, 0xFF));
+    return image.build();
+}
+
+bool waitFor(const char* what, const std::function<bool()>& condition) {
+    if (QTest::qWaitFor(condition, kDeadlineMs)) {
+        return true;
+    }
+    std::fprintf(stderr, "gave up waiting for %s\n", what);
+    return false;
+}
+
+bool save(QWidget& widget, const QString& folder, const char* name) {
+    const QString path = QDir(folder).filePath(QString::fromUtf8(name));
+    if (!widget.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s DEVICE_PATH OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::string device = argv[1];
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    QTemporaryDir files;
+    const QString imagePath = files.filePath(QStringLiteral("orlan-quenda-1.4.bin"));
+    sim::writeBytesToFile(imagePath.toStdString(), sampleImage());
+
+    MainWindow::Seams seams;
+    seams.chooseFile = [&](QWidget*) { return imagePath; };
+    seams.listPorts = [device] {
+        std::vector<SerialPortInfo> ports = listSerialPorts();
+        ports.push_back({device, "simulated device"});
+        return ports;
+    };
+    DesktopSession session(seams);
+    MainWindow& window = session.window();
+    window.show();
+    window.resize(window.sizeHint());
+    bool ok = QTest::qWaitForWindowExposed(&window);
+    ok = save(window, folder, "desktop-step1-select-file.png") && ok;
+
+    press(window, "openFile");
+    auto* box = child<PortBox>(window, "port");
+    box->refresh();
+    box->setCurrentIndex(box->findData(QString::fromStdString(device)));
+    child<QCheckBox>(window, "fastSpeed")->setChecked(true);
+    press(window, "connect");
+    if (!waitFor("the device to be ready",
+                 [&] { return child<QPushButton>(window, "startUpload")->isEnabled(); })) {
+        return 1;
+    }
+    ok = save(window, folder, "desktop-step2-connect.png") && ok;
+
+    press(window, "startUpload");
+    auto* bar = child<QProgressBar>(window, "progress");
+    if (!waitFor("the upload to be part-way",
+                 [&] { return bar->maximum() > 1 && bar->value() * 5 >= bar->maximum() * 2; })) {
+        return 1;
+    }
+    ok = save(window, folder, "desktop-step3-upload.png") && ok;
+
+    if (!waitFor("the upload to finish",
+                 [&] { return child<QPushButton>(window, "finishDisconnect")->isEnabled(); })) {
+        return 1;
+    }
+    ok = save(window, folder, "desktop-step4-finished.png") && ok;
+
+    QTimer::singleShot(300, [&] {
+        if (QWidget* about = QApplication::activeModalWidget()) {
+            ok = save(*about, folder, "desktop-about.png") && ok;
+            QTest::keyClick(about, Qt::Key_Escape);
+        }
+    });
+    press(window, "about");
+
+    press(window, "finishDisconnect");
+    window.close();
+    session.shutDown();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,54 @@
+// The texts that every front end shows besides the status messages: built once in
+// the dialog's fixed buffers, and the same text as std::string.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/front_end_texts.h"
+
+namespace {
+
+struct FirmwareTextCase {
+    uint16_t productCode;
+    uint32_t version;
+    const char* expected;
+};
+
+class FirmwareTextTest : public ::testing::TestWithParam<FirmwareTextCase> {};
+
+TEST_P(FirmwareTextTest, PrefixOfTheProductThenTheVersion) {
+    const FirmwareTextCase& c = GetParam();
+    DialogText text;
+    std::memset(text, 'x', sizeof(text));  // the builder terminates what it writes
+    buildFirmwareText(c.productCode, c.version, text);
+    EXPECT_STREQ(text, c.expected);
+    EXPECT_EQ(firmwareText(c.productCode, c.version), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPrefix, FirmwareTextTest,
+    ::testing::Values(
+        FirmwareTextCase{1, 0x01030007, "Validated: Orlan Firmware, version: 01.03.00.07"},
+        FirmwareTextCase{2, 0x01030007, "Validated: Quenda firmware, version: 01.03.00.07"},
+        FirmwareTextCase{3, 0x01030007, "Validated: Pelmar Firmware, version: 01.03.00.07"},
+        FirmwareTextCase{5, 0x01030007, "Validated: Sarvik firmware, version: 01.03.00.07"},
+        FirmwareTextCase{6, 0x01030007, "Validated: Varnox firmware, version: 01.03.00.07"},
+        FirmwareTextCase{0x0101, 0x01030007, "Validated: Tolmen firmware, version: 01.03.00.07"},
+        // No prefix: the version alone, from position 0.
+        FirmwareTextCase{0, 0x01030007, "01.03.00.07"},
+        FirmwareTextCase{4, 0x7805FF00, "120.05.255.00"}));
+
+TEST(FrontEndTextsTest, VersionBytesShowMostSignificantFirstWithAtLeastTwoDigits) {
+    EXPECT_EQ(versionText(0x01030007), "01.03.00.07");
+    EXPECT_EQ(versionText(0x7805FF00), "120.05.255.00");
+    EXPECT_EQ(versionText(0), "00.00.00.00");
+}
+
+TEST(FrontEndTextsTest, ProgressNeverShowsMoreDoneThanTotal) {
+    EXPECT_EQ(progressText(12, 340), "Uploading: 12/340");
+    EXPECT_EQ(progressText(341, 340), "Uploading: 340/340");
+    EXPECT_EQ(progressText(0, 0), "Uploading: 0/0");
+}
+
+}  // namespace
