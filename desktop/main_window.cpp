@@ -119,6 +119,9 @@ FileChooser nativeFileChooser() {
 MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& model, DevicePortOpener& ports,
                        Seams seams)
     : engine_(engine), model_(model), ports_(ports), seams_(std::move(seams)) {
+    constexpr size_t kUsualBacklog = 256;
+    userMessages_.reserve(kUsualBacklog);
+    dispatching_.reserve(kUsualBacklog);
     setWindowTitle(text(kMainCaption));
     setAcceptDrops(true);
     buildControls();
@@ -339,10 +342,25 @@ void MainWindow::showProgress(uint32_t done, uint32_t total) {
 }
 
 bool MainWindow::sendUserMessage(uint32_t code, uint32_t value) {
-    // Called on the engine thread: the call is queued to this window's thread.
-    return QMetaObject::invokeMethod(
-        this, [this, code, value] { model_.dispatchUserMessage(code, value); },
-        Qt::QueuedConnection);
+    // Called on the engine thread. The message waits here under this program's
+    // lock and a queued call wakes the window's thread for it: the values never
+    // travel inside an object that Qt hands between threads under locks of its own.
+    {
+        std::lock_guard<std::mutex> guard(userMessagesLock_);
+        userMessages_.push_back({code, value});
+    }
+    return QMetaObject::invokeMethod(this, "dispatchUserMessages", Qt::QueuedConnection);
+}
+
+void MainWindow::dispatchUserMessages() {
+    {
+        std::lock_guard<std::mutex> guard(userMessagesLock_);
+        dispatching_.swap(userMessages_);
+    }
+    for (const UserMessage& message : dispatching_) {
+        model_.dispatchUserMessage(message.code, message.value);
+    }
+    dispatching_.clear();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -5,7 +5,9 @@
 // the Qt event loop, so engine notifications are handled here, in order.
 #include <QWidget>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/contracts.h"
 #include "desktop/port_box.h"
@@ -24,6 +26,8 @@ using FileChooser = std::function<QString(QWidget* parent)>;
 FileChooser nativeFileChooser();
 
 class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender {
+    Q_OBJECT
+
   public:
     struct Seams {
         FileChooser chooseFile;
@@ -50,6 +54,10 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     void dropEvent(QDropEvent* event) override;
 
   private:
+    // Runs on this window's thread, queued by sendUserMessage: hands every user
+    // message received so far to the relay, in order.
+    Q_INVOKABLE void dispatchUserMessages();
+
     void buildControls();
     void enableStep(int index);
     void moveToStep(int index);  // kStepUnchanged leaves the step
@@ -58,6 +66,16 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     void startUpload();
     void showStatus(QLineEdit* line, uint32_t status);
     void showDetail(QLabel* detail, const std::string& text);
+
+    struct UserMessage {
+        uint32_t code;
+        uint32_t value;
+    };
+    // Filled on the engine thread, emptied on this one, under a lock of this
+    // program's own (capacity is kept, so a long upload does not allocate).
+    std::mutex userMessagesLock_;
+    std::vector<UserMessage> userMessages_;
+    std::vector<UserMessage> dispatching_;
 
     iBootLoaderControl& engine_;
     AppModel& model_;
