@@ -1,6 +1,7 @@
 // solvane-uploader: the four-step uploader in a Qt window for Linux desktops.
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 
 #include "desktop/desktop_session.h"
 
@@ -12,6 +13,12 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("solvane-uploader"),
                                                  QIcon(QStringLiteral(":/solvane-uploader.svg"))));
     DesktopSession session({nativeFileChooser(), listSerialPorts});
+    if (!session.engineReady()) {
+        // Without its command channel the engine would take no command at all.
+        QMessageBox::critical(nullptr, QStringLiteral("Solvane Uploader"),
+                              QStringLiteral("The engine's command channel could not be created."));
+        return 1;
+    }
     session.window().show();
     application.exec();
     session.shutDown();
