@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "uploader_fixture_posix.h"
+#include "util/version.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_F(UploaderTest, HelpAndVersionGoToStandardOutput) {
         {{"info", "--help"}, "Usage: solvane-upload info"},
         {{"ports", "--help"}, "Usage: solvane-upload ports"},
         {{"simulate", "--help"}, "--never-answer-identify"},
-        {{"--version"}, "solvane-upload 1.3.0"},
+        {{"--version"}, "solvane-upload " SOLVANE_VERSION_TEXT "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.front());
