@@ -57,10 +57,12 @@ std::string unansweredConnectionAdvice(const ExchangeFacts& facts) {
     if (facts.lastSent.empty()) {
         text = "Nothing was sent to the device.\n";
     } else {
+        const char* outcome = facts.lastAnswered ? ", was answered; nothing came since.\n"
+                              : facts.repliesReceived == 0
+                                  ? ", was not answered; the device has answered nothing at all.\n"
+                                  : ", was not answered.\n";
         text = "The last frame sent, " + frameName(facts.lastSent) + " (" +
-               hexBytes(facts.lastSent) + ") at " + std::to_string(facts.baud) +
-               " baud, was not answered" +
-               (facts.repliesReceived == 0 ? "; the device has answered nothing at all.\n" : ".\n");
+               hexBytes(facts.lastSent) + ") at " + std::to_string(facts.baud) + " baud" + outcome;
     }
     text += "Check that " + facts.port +
             " is the device's port, that the cable is plugged in at both ends, and that the "

@@ -23,6 +23,7 @@ struct ExchangeFacts {
     std::vector<uint8_t> lastSent;  // the last frame sent (its first bytes); empty if none
     size_t framesSent = 0;
     size_t repliesReceived = 0;
+    bool lastAnswered = false;  // a reply came after the last frame sent
 };
 
 class iLineFacts {

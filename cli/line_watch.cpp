@@ -18,6 +18,7 @@ struct LineWatch::Shared {
     size_t lastSentLength = 0;
     size_t framesSent = 0;
     size_t repliesReceived = 0;
+    bool lastAnswered = false;
 
     std::mutex sinkLock;
     iWMUserSender* sink = nullptr;  // null once the watch has gone
@@ -125,6 +126,7 @@ PortOpenResult LineWatch::open(uint32_t baud) {
     shared_->deviceBaud = baud;
     shared_->framesSent = 0;
     shared_->repliesReceived = 0;
+    shared_->lastAnswered = false;
     shared_->lastSentLength = 0;
     return result;
 }
@@ -133,9 +135,11 @@ void LineWatch::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t
     std::lock_guard<std::mutex> guard(shared_->lock);
     if (direction == TraceDirection::Received) {
         ++shared_->repliesReceived;
+        shared_->lastAnswered = true;
         return;
     }
     ++shared_->framesSent;
+    shared_->lastAnswered = false;
     if (const uint32_t ordered = speedOrdered(bytes, count)) {
         shared_->deviceBaud = ordered;
     }
@@ -163,5 +167,6 @@ ExchangeFacts LineWatch::exchange() const {
                           shared_->lastSent.begin() + shared_->lastSentLength);
     facts.framesSent = shared_->framesSent;
     facts.repliesReceived = shared_->repliesReceived;
+    facts.lastAnswered = shared_->lastAnswered;
     return facts;
 }

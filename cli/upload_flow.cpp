@@ -111,6 +111,7 @@ void UploadFlow::onBootInfo(const BootInfo& info) {
         close(kExitDeviceFailed, "device-failed");
         return;
     }
+    bootloaderAbsent_ = false;  // it has answered after all
     if (info.compatible == 0) {
         output_.status(StatusLine::Upload, kStatusFirmwareNotCompatible);
         if (!settings_.force) {
@@ -157,8 +158,9 @@ void UploadFlow::onTimeOut() {
         return;
     }
     const bool connecting = phase_ == Phase::Connecting;
-    const char* what =
-        connecting ? "to answer the connection handshake" : "to answer during the upload";
+    const char* what = !connecting         ? "to answer during the upload"
+                       : bootloaderAbsent_ ? "to start its bootloader after the restart"
+                                           : "to answer the connection handshake";
     std::string text = "Timed out after " + std::to_string(settings_.timeoutSeconds) +
                        " s waiting for the device " + what + ".";
     if (connecting && facts_ != nullptr) {

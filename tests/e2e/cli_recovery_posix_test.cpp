@@ -102,6 +102,31 @@ TEST_F(UploaderTest, TheHandshakeWaitsForARestartedDeviceAndUploads) {
     EXPECT_EQ(content.stream, image.stream);
 }
 
+// The same device with a bootloader that never starts: the run follows the
+// handshake until the time-out, and says what it waited for.
+TEST_F(UploaderTest, ARestartedDeviceWhoseBootloaderNeverAnswersTimesOut) {
+    sim::DeviceConfig config = handset();
+    config.bootStatus = sim::kStatusApplicationRunning;
+    config.statusAfterRestart = sim::kStatusApplicationRunning;
+    const std::string port = startDevice(config);
+    const std::string file = writeImage("quenda.bin", QuendaImage(kHandset).builder);
+
+    // Longer than the 3 s the engine gives the device to restart.
+    const ProgramResult run = runUploader({"upload", "--port", port, "--timeout", "5", file});
+
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(splitLines(run.out),
+              (Lines{"Opening port, please wait...", "Connecting...",
+                     "Bootloader not present. Firmware cannot be uploaded", "Connection closed"}));
+    EXPECT_TRUE(contains(run.err,
+                         "Timed out after 5 s waiting for the device to start its bootloader after "
+                         "the restart.\n"
+                         "The last frame sent, the bootloader query (BootControl) (AA 04 0E 01 5A "
+                         "C3) at 9600 baud, was answered; nothing came since.\n"))
+        << run.err;
+    EXPECT_EQ(received().restarts, 1u);
+}
+
 // A data file of five blocks; the device answers one end of block, picked at
 // random, with a wrong check byte, and only that one in its life.
 class RetryTest : public UploaderTest {

@@ -40,8 +40,10 @@ TEST(LineWatchTest, FollowsTheSpeedTheDeviceWasToldToListenAt) {
         EXPECT_EQ(facts.deviceBaud, step.deviceBaud);
         EXPECT_EQ(facts.lastSent, step.sent);
     }
+    EXPECT_FALSE(watch.exchange().lastAnswered);
     const uint8_t reply[] = {0x55, 0x01, 0x04};
     watch.noteFrame(TraceDirection::Received, reply, sizeof reply);
+    EXPECT_TRUE(watch.exchange().lastAnswered);
     EXPECT_EQ(watch.exchange().framesSent, 9u);
     EXPECT_EQ(watch.exchange().repliesReceived, 1u);
     EXPECT_EQ(watch.exchange().port, "/dev/ttyUSB0");

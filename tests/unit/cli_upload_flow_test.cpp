@@ -189,6 +189,28 @@ TEST_F(UploadFlowTest, NoBootloaderEndsTheRunOnlyWhenTheEngineClosesThePort) {
     flow_->onPortClosed();  // the close we asked for changes nothing
     flow_->handle(connection(kStatusConnectionClosed));
     EXPECT_EQ(flow_->exitCode(), kExitSuccess);
+
+    // A restarted device whose bootloader never answers: the time-out says so,
+    // and another attempt would meet the same device.
+    output_ = RecordingOutput{};
+    make(false);
+    flow_->handle(connection(kStatusBootloaderNotPresent));
+    flow_->onTimeOut();
+    EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+    ASSERT_EQ(output_.diagnostics.size(), 1u);
+    EXPECT_EQ(output_.diagnostics[0],
+              "Timed out after 30 s waiting for the device to start its "
+              "bootloader after the restart.");
+    EXPECT_FALSE(flow_->retriable());
+
+    // Once the bootloader has answered, a silence during the upload is a line fault.
+    output_ = RecordingOutput{};
+    make(false);
+    flow_->handle(connection(kStatusBootloaderNotPresent));
+    flow_->handle(bootInfo(4, 1));
+    take();
+    flow_->onTimeOut();
+    EXPECT_TRUE(flow_->retriable());
 }
 
 // Which failures another attempt may mend, and that the result of a failure to
