@@ -128,23 +128,6 @@ PortOpenResult failedOpen(PortOpenFailure kind, std::string text, DWORD error) {
     return result;
 }
 
-PortOpenFailure openFailureOf(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-            return PortOpenFailure::NotFound;
-        // A COM port is opened by one program at a time: Windows answers the
-        // second with "access denied".
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_BUSY:
-            return PortOpenFailure::InUse;
-        default:
-            return PortOpenFailure::Other;
-    }
-}
-
 PortOpenResult Win32SerialPort::open(const std::string& name, uint32_t baud) {
     const std::string device = serialDevicePath(name);
     HANDLE handle =
@@ -342,6 +325,21 @@ void Win32SerialPort::drainAndClose() {
 }
 
 }  // namespace
+
+PortOpenFailure openFailureOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            return PortOpenFailure::NotFound;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_BUSY:
+            return PortOpenFailure::InUse;
+        default:
+            return PortOpenFailure::Other;
+    }
+}
 
 std::string serialDevicePath(const std::string& name) {
     const bool comName = name.size() > 3 && (name[0] == 'C' || name[0] == 'c') &&
