@@ -26,6 +26,9 @@ constexpr uint8_t kStatusSafeMode = 2;
 constexpr uint8_t kStatusBootloader = 3;
 constexpr uint8_t kStatusRestartedBootloader = 4;
 
+// How long a bootloader that announces itself takes to start after a restart.
+constexpr int kAnnounceDelayMs = 1000;
+
 constexpr uint32_t kDefaultIdentification = 0x00020001;  // device type 2, revision 1
 
 // The identification word carries the device type in its upper 16 bits.
@@ -51,6 +54,9 @@ struct DeviceFaults {
     bool wrongEcho = false;
     // Every end of block is answered with a check byte one bit off.
     bool wrongCheckByte = false;
+    // Only the k-th end of block in the device's life is: a passing fault on the
+    // line, which a second upload does not meet.
+    uint32_t wrongCheckByteAtBlockEnd = 0;
     // The device drops the line when the k-th frame arrives, without answering.
     uint32_t hangUpAtFrame = 0;
 };
@@ -66,6 +72,10 @@ struct DeviceConfig {
     uint8_t bootStatus = kStatusBootloader;
     // Answer to the query once the device has restarted into its bootloader.
     uint8_t statusAfterRestart = kStatusRestartedBootloader;
+    // A bootloader that takes a while to start after a restart: the first query
+    // is answered with statusAfterRestart, and once started the bootloader
+    // announces itself unasked with status 4 (kAnnounceDelayMs later).
+    bool announcesBootloader = false;
     // Line speed after power-up; every restart comes back at 9600.
     uint32_t initialBaud = kLowSpeed;
 
