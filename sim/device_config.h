@@ -36,6 +36,9 @@ constexpr uint32_t identificationWord(uint16_t deviceType, uint16_t revision) {
     return (static_cast<uint32_t>(deviceType) << 16) | revision;
 }
 
+// Bytes no frame starts with, and the two flow-control bytes a badly set line eats.
+std::vector<uint8_t> defaultGarbage();
+
 // Faults the device shows on request. Frames are counted from 1 in the order the
 // device received them whole at its own line speed; 0 switches a fault off.
 struct DeviceFaults {
@@ -46,7 +49,9 @@ struct DeviceFaults {
     // Garbage goes out before the answer to the k-th frame, or in its place.
     uint32_t garbageAtFrame = 0;
     bool garbageInsteadOfReply = false;
-    std::vector<uint8_t> garbage = {0x00, 0xFF, 0x13, 0x11, 0xAA};
+    // Built out of line: GCC 12 at -O2 misreads an inlined initialiser list here
+    // (-Warray-bounds, -Wmaybe-uninitialized) wherever a DeviceConfig is made.
+    std::vector<uint8_t> garbage = defaultGarbage();
     // Only the first cutReplyLength bytes of the answer to the k-th frame go out.
     uint32_t cutReplyAtFrame = 0;
     size_t cutReplyLength = 2;

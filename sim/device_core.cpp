@@ -4,6 +4,8 @@
 
 namespace sim {
 
+std::vector<uint8_t> defaultGarbage() { return {0x00, 0xFF, 0x13, 0x11, 0xAA}; }
+
 uint8_t blockCheckByte(const uint8_t* bytes, size_t count, size_t blockSize) {
     uint8_t check = 0;
     for (size_t i = 0; i < count; ++i) {
