@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -53,15 +54,25 @@ class PortHolder {
 };
 
 // flock opens the device and takes the lock before it starts sleep, which
-// inherits the open device.
-bool waitUntilHeld(pid_t holder) {
+// inherits the open device. The device may be any of flock's descriptors: a test
+// runner can hand its children descriptors of its own.
+bool holdsDevice(const std::string& proc, const std::string& device) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == device) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool waitUntilHeld(pid_t holder, const std::string& device) {
     const std::string proc = "/proc/" + std::to_string(holder);
     for (int i = 0; i < 1000; ++i) {
-        struct stat opened;
         std::ifstream children(proc + "/task/" + std::to_string(holder) + "/children");
         std::string child;
-        if (stat((proc + "/fd/3").c_str(), &opened) == 0 && S_ISCHR(opened.st_mode) &&
-            (children >> child)) {
+        if (holdsDevice(proc, device) && (children >> child)) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -123,7 +134,7 @@ TEST_F(PortFailureTest, APortHeldByAnotherProgramNamesEveryHolder) {
     const std::string port = startDevice(handset());
     const std::string file = writeImage("quenda.bin", QuendaImage(kHandset).builder);
     PortHolder holder(port);
-    ASSERT_TRUE(waitUntilHeld(holder.pid()));
+    ASSERT_TRUE(waitUntilHeld(holder.pid(), port));
     // flock and the sleep it started both have the port open (and so has the
     // simulated device's side in this test process).
     expectExplained({}, port, file, "in-use",
