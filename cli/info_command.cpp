@@ -10,21 +10,13 @@
 #include "engine/file_examination.h"
 
 CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
-    CLI::App* info =
-        app.add_subcommand("info", "Describe an upload file and check that it is well formed.");
+    CLI::App* info = app.add_subcommand(
+        "info", "Describe an upload file and check that it can be uploaded safely.");
     info->add_option("FILE", options.file, "Firmware image (SVFW) or data file (SVDS)")->required();
     return info;
 }
 
 namespace {
-
-const char* recordTypeName(uint8_t type) {
-    static const char* const kNames[] = {
-        "type 0",     "ByteRecordA", "ByteRecordB", "SyncRecord",       "ValueRecord",
-        "DataRecord", "StepRecord",  "ByteRecordC", "StreamSizeRecord", "StreamRecord",
-    };
-    return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : nullptr;
-}
 
 void printField(const char* name, const std::string& value) {
     std::printf("%-13s %s\n", name, value.c_str());
@@ -64,9 +56,7 @@ std::string recordCounts(const std::vector<Record>& records) {
     }
     std::string parts;
     for (const auto& [type, count] : byType) {
-        const char* name = recordTypeName(type);
-        const std::string label = name != nullptr ? name : "type " + std::to_string(type);
-        parts += (parts.empty() ? "" : ", ") + label + " " + std::to_string(count);
+        parts += (parts.empty() ? "" : ", ") + recordTypeName(type) + " " + std::to_string(count);
     }
     const std::string total = std::to_string(records.size());
     return parts.empty() ? total : total + " (" + parts + ")";
@@ -81,6 +71,19 @@ void printFirmware(const FileExamination& examination) {
     printField("Records:", recordCounts(image.records));
     printField("Step total:", std::to_string(image.progressTotal));
     printField("Payload:", payloadText(image.payload));
+}
+
+// One line for each procedure checked: the device types the image lists decide
+// which (both when it lists none that takes firmware).
+void printProcedures(const FileExamination& examination) {
+    const char* name = "Upload:";
+    for (const ProcedureCheck& check : examination.firmware.procedures) {
+        const std::string verdict =
+            check.canUpload ? "yes, " + skipText(examination.image, check) : "no: " + check.reason;
+        printField(name, std::string(procedureName(check.procedure)) + " (" +
+                             procedureDeviceTypes(check.procedure) + "): " + verdict);
+        name = "";
+    }
 }
 
 void printDataFile(const FileExamination& examination) {
@@ -99,9 +102,10 @@ int runInfo(const InfoOptions& options) {
     printField("File:", options.file);
     if (examination.summary.kind == kKindFirmware) {
         printFirmware(examination);
+        printProcedures(examination);
     } else {
         printDataFile(examination);
     }
-    printField("Well formed:", examination.wellFormed ? "yes" : "no: " + examination.reason);
+    printField("Uploadable:", examination.uploadable ? "yes" : "no: " + examination.reason);
     return kExitSuccess;
 }

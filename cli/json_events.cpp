@@ -53,8 +53,18 @@ std::string progressEvent(uint32_t done, uint32_t total) {
     return dumpLine(event);
 }
 
-std::string diagnosticEvent(const std::string& text) {
-    const nlohmann::ordered_json event = {{"event", "diagnostic"}, {"message", text}};
+std::string diagnosticEvent(const std::string& text, const char* cause) {
+    nlohmann::ordered_json event = {{"event", "diagnostic"}};
+    if (cause != nullptr && cause[0] != '\0') {
+        event["cause"] = cause;
+    }
+    event["message"] = text;
+    return dumpLine(event);
+}
+
+std::string retryEvent(int attempt, int attempts, const std::string& text) {
+    const nlohmann::ordered_json event = {
+        {"event", "retry"}, {"attempt", attempt}, {"attempts", attempts}, {"message", text}};
     return dumpLine(event);
 }
 

@@ -3,6 +3,8 @@
 //   {"event":"status","line":"connection","code":2,"message":"Connecting..."}
 //   {"event":"bootinfo","deviceId":131073,...}
 //   {"event":"progress","done":1,"total":3}
+//   {"event":"diagnostic","cause":"in-use","message":"..."}
+//   {"event":"retry","attempt":2,"attempts":3,"message":"..."}
 //   {"event":"result","exit":0,"outcome":"uploaded"}
 #include <cstdint>
 #include <string>
@@ -13,5 +15,7 @@
 std::string statusEvent(StatusLine line, uint32_t code);
 std::string bootInfoEvent(const BootInfo& info);
 std::string progressEvent(uint32_t done, uint32_t total);
-std::string diagnosticEvent(const std::string& text);
+// cause: omitted when empty.
+std::string diagnosticEvent(const std::string& text, const char* cause = "");
+std::string retryEvent(int attempt, int attempts, const std::string& text);
 std::string resultEvent(int exitCode, const char* outcome);

@@ -19,10 +19,22 @@ void JsonUploadOutput::progress(uint32_t done, uint32_t total) {
     writeLine(progressEvent(done, total));
 }
 
-void JsonUploadOutput::diagnostic(const std::string& text) {
-    writeLine(diagnosticEvent(text));
+void JsonUploadOutput::writeDiagnostic(const std::string& event, const std::string& text) {
+    writeLine(event);
     std::fprintf(err_, "%s\n", text.c_str());
     std::fflush(err_);
+}
+
+void JsonUploadOutput::diagnostic(const std::string& text) {
+    writeDiagnostic(diagnosticEvent(text), text);
+}
+
+void JsonUploadOutput::causedDiagnostic(const char* cause, const std::string& text) {
+    writeDiagnostic(diagnosticEvent(text, cause), text);
+}
+
+void JsonUploadOutput::retrying(int attempt, int attempts, const std::string& text) {
+    writeDiagnostic(retryEvent(attempt, attempts, text), text);
 }
 
 void JsonUploadOutput::result(int exitCode, const char* outcome) {

@@ -15,10 +15,14 @@ class JsonUploadOutput : public iUploadOutput {
     void bootInfo(const BootInfo& info) override;
     void progress(uint32_t done, uint32_t total) override;
     void diagnostic(const std::string& text) override;
+    void causedDiagnostic(const char* cause, const std::string& text) override;
+    void retrying(int attempt, int attempts, const std::string& text) override;
     void result(int exitCode, const char* outcome) override;
 
   private:
     void writeLine(const std::string& line);
+    // The text also goes to err, for the person who watches the program run.
+    void writeDiagnostic(const std::string& event, const std::string& text);
 
     std::FILE* out_;
     std::FILE* err_;

@@ -12,10 +12,11 @@
 #include "cli/simulate_command.h"
 #include "cli/upload_command.h"
 #include "cli/usage_errors.h"
+#include "util/version.h"
 
 namespace {
 
-constexpr const char* kVersionText = "solvane-upload 1.3.0";
+constexpr const char* kVersionText = "solvane-upload " SOLVANE_VERSION_TEXT;
 
 constexpr const char* kFooter =
     "\nExamples:\n"

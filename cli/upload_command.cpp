@@ -4,19 +4,21 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "app/app_model.h"
 #include "app/heart_beat.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "engine/file_examination.h"
 #include "cli/interrupt_watch.h"
 #include "cli/json_output.h"
+#include "cli/line_watch.h"
 #include "cli/terminal_front_end.h"
 #include "cli/text_output.h"
 #include "cli/trace_writer.h"
 #include "cli/upload_flow.h"
 #include "engine/comm_control.h"
+#include "engine/file_examination.h"
 #include "platform/serial_port.h"
 #include "util/utf.h"
 
@@ -44,6 +46,14 @@ CLI::App* addUploadCommand(CLI::App& app, UploadOptions& options) {
         ->check(CLI::Range(1, 86400))
         ->default_val(30)
         ->type_name("SECONDS");
+    upload
+        ->add_option("--retries", options.retries,
+                     "After an upload that fails on the line (no answer, a wrong echo or "
+                     "check byte, the port lost), close, wait, connect again and upload the "
+                     "whole file again, up to N more times. Refusals are never retried")
+        ->check(CLI::Range(0, 100))
+        ->default_val(0)
+        ->type_name("N");
     upload->add_flag("--force", options.force,
                      "Upload a firmware image even if it does not list the connected device");
     upload->add_flag("--trace", options.trace,
@@ -87,17 +97,19 @@ std::unique_ptr<iUploadOutput> makeOutput(const UploadOptions& options, const Lo
         [start] { return std::chrono::duration<double>(SteadyClock::now() - start).count(); });
 }
 
-// Everything one upload runs on, in the order start-up wires it.
+// Everything one attempt at an upload runs on, in the order start-up wires it.
 struct UploadSession {
-    UploadSession(const UploadOptions& options, bool dataFile, iUploadOutput& output);
+    UploadSession(const UploadOptions& options, bool dataFile, bool retryLeft,
+                  iUploadOutput& output);
 
-    int run(const std::u16string& path, bool dataFile, const UploadOptions& options);
+    void run(const std::u16string& path, bool dataFile, const UploadOptions& options);
     void waitUntilFinished(int timeoutSeconds);
     void sendCommand(UploadFlow::Command command);
     void shutDown();
 
     UserMessageQueue queue;
     InterruptWatch interruptWatch;  // before the first thread is started
+    LineWatch lineWatch;
     UploadFlow flow;
     TerminalFrontEnd frontEnd;
     TraceWriter tracer;
@@ -106,12 +118,14 @@ struct UploadSession {
     std::unique_ptr<CommControl> engine;
 };
 
-EngineOptions engineOptions(UserMessageQueue& queue, TraceWriter& tracer, bool trace) {
+EngineOptions engineOptions(UserMessageQueue& queue, LineWatch& lineWatch, TraceWriter& tracer,
+                            bool trace) {
     EngineOptions options;
     // Every frame either way shows that the exchange with the device goes on.
-    options.trace = [&queue, &tracer, trace](TraceDirection direction, const uint8_t* bytes,
-                                             size_t count) {
+    options.trace = [&queue, &lineWatch, &tracer, trace](TraceDirection direction,
+                                                         const uint8_t* bytes, size_t count) {
         queue.noteDeviceActivity();
+        lineWatch.noteFrame(direction, bytes, count);
         if (trace) {
             tracer.write(direction, bytes, count);
         }
@@ -119,18 +133,17 @@ EngineOptions engineOptions(UserMessageQueue& queue, TraceWriter& tracer, bool t
     return options;
 }
 
-UploadSession::UploadSession(const UploadOptions& options, bool dataFile, iUploadOutput& output)
+UploadSession::UploadSession(const UploadOptions& options, bool dataFile, bool retryLeft,
+                             iUploadOutput& output)
     : interruptWatch([this] { queue.interrupt(); }),
-      flow(UploadFlow::Settings{dataFile, options.force, options.timeoutSeconds}, output),
+      lineWatch(options.port, queue),
+      flow(UploadFlow::Settings{dataFile, options.force, options.timeoutSeconds, retryLeft}, output,
+           &lineWatch),
       frontEnd(flow),
       tracer(stderr, SteadyClock::now()) {
     // The engine hands over a port number; the command line opens the path given.
-    const std::string device = options.port;
-    PortOpener opener = [device](uint8_t /*portNumber*/, uint32_t baud) {
-        return openSerialDevice(device, baud);
-    };
-    engine = std::make_unique<CommControl>(model, std::move(opener),
-                                           engineOptions(queue, tracer, options.trace));
+    engine = std::make_unique<CommControl>(model, lineWatch.opener(),
+                                           engineOptions(queue, lineWatch, tracer, options.trace));
     heartBeat.setListener(engine.get());
     model.setSender(&queue);
     model.setCallback(&frontEnd);
@@ -156,7 +169,11 @@ void UploadSession::waitUntilFinished(int timeoutSeconds) {
         UserMessage message;
         switch (queue.waitNext(timeout, message)) {
             case UserMessageQueue::WaitOutcome::Message:
-                model.dispatchUserMessage(message.code, message.value);
+                if (message.code == kUserMsgPortClosed) {
+                    flow.onPortClosed();
+                } else {
+                    model.dispatchUserMessage(message.code, message.value);
+                }
                 break;
             case UserMessageQueue::WaitOutcome::Interrupted:
                 flow.onInterrupt();
@@ -179,17 +196,66 @@ void UploadSession::shutDown() {
     engine->shutdown();
 }
 
-int UploadSession::run(const std::u16string& path, bool dataFile, const UploadOptions& options) {
+void UploadSession::run(const std::u16string& path, bool dataFile, const UploadOptions& options) {
     if (!engine->channelReady()) {
         std::fprintf(stderr, "Error: The engine's command channel could not be created.\n");
         shutDown();
-        return kExitDeviceFailed;
+        return;
     }
     engine->setFile(path.c_str());
     engine->connect(1, options.baud == 115200 ? 2 : 1, dataFile ? 1 : 0);
     waitUntilFinished(options.timeoutSeconds);
     shutDown();
-    return flow.exitCode();
+}
+
+// How one attempt ended, and what the next one needs.
+struct AttemptResult {
+    int exitCode = kExitDeviceFailed;
+    bool retriable = false;
+    uint32_t deviceSpeed = 0;  // where the device was last told to listen
+};
+
+AttemptResult runAttempt(const std::u16string& path, bool dataFile, const UploadOptions& options,
+                         bool retryLeft, iUploadOutput& output) {
+    UploadSession session(options, dataFile, retryLeft, output);
+    session.run(path, dataFile, options);
+    if (session.flow.phase() != UploadFlow::Phase::Finished) {
+        return {};  // the engine could not even start
+    }
+    return {session.flow.exitCode(), session.flow.retriable(),
+            session.lineWatch.exchange().deviceBaud};
+}
+
+// The device finishes or abandons what it was doing before it hears us again;
+// the same pause the handshake gives it after a restart.
+constexpr std::chrono::seconds kSettleTime{3};
+
+// Connects and uploads up to 1 + retries times, as long as each failure is one
+// that another attempt may mend.
+int uploadWithRetries(const std::u16string& path, bool dataFile, const UploadOptions& options,
+                      iUploadOutput& output) {
+    const int attempts = options.retries + 1;
+    UploadOptions attemptOptions = options;
+    for (int attempt = 1;; ++attempt) {
+        const bool retryLeft = attempt < attempts;
+        const AttemptResult result = runAttempt(path, dataFile, attemptOptions, retryLeft, output);
+        if (result.exitCode == kExitSuccess || !result.retriable || !retryLeft) {
+            return result.exitCode;
+        }
+        // A device switched to 115200 stays there until it is told otherwise or
+        // restarts, so the next attempt starts where it was last told to listen.
+        if (result.deviceSpeed != 0) {
+            attemptOptions.baud = result.deviceSpeed;
+        }
+        output.retrying(attempt + 1, attempts,
+                        "The upload failed; connecting again at " +
+                            std::to_string(attemptOptions.baud) + " baud in " +
+                            std::to_string(kSettleTime.count()) +
+                            " s to upload the whole file "
+                            "again (attempt " +
+                            std::to_string(attempt + 1) + " of " + std::to_string(attempts) + ").");
+        std::this_thread::sleep_for(kSettleTime);
+    }
 }
 
 // Programs that read --json get the refusal as events too.
@@ -214,6 +280,5 @@ int runUpload(const UploadOptions& options) {
     }
     const bool dataFile = examination.summary.kind == kKindDataFile;
     std::unique_ptr<iUploadOutput> output = makeOutput(options, examination.image);
-    UploadSession session(options, dataFile, *output);
-    return session.run(fromUtf8(options.file), dataFile, options);
+    return uploadWithRetries(fromUtf8(options.file), dataFile, options, *output);
 }

@@ -15,6 +15,7 @@ struct UploadOptions {
     bool force = false;
     bool trace = false;
     bool json = false;
+    int retries = 0;  // further attempts after an upload that failed on the line
     std::string file;
 };
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/status_codes.h"
+#include "cli/connection_advice.h"
 #include "cli/exit_codes.h"
 
 bool isFailureStatus(uint32_t code) {
@@ -24,10 +25,17 @@ uint32_t bootInfoStatus(const BootInfo& info) {
     return info.bootMode == 2 ? kStatusReadyToUploadSafeMode : kStatusReadyToUpload;
 }
 
+// Failures that a flaky line causes, and that another attempt may mend; the
+// others are refusals by the device or of the file.
+bool isLineFault(uint32_t status) {
+    return status == kStatusCommunicationError || status == kStatusSyncError ||
+           status == kStatusConnectionClosed || status == kStatusNotConnectedYet;
+}
+
 }  // namespace
 
-UploadFlow::UploadFlow(const Settings& settings, iUploadOutput& output)
-    : settings_(settings), output_(output) {}
+UploadFlow::UploadFlow(const Settings& settings, iUploadOutput& output, const iLineFacts* facts)
+    : settings_(settings), output_(output), facts_(facts) {}
 
 UploadFlow::Command UploadFlow::takeCommand() {
     const Command command = command_;
@@ -71,8 +79,19 @@ void UploadFlow::onConnectionStatus(uint32_t status) {
         return;
     }
     output_.status(StatusLine::Connection, status);
+    if (facts_ != nullptr && status == kStatusCannotOpenPort) {
+        showNotice(facts_->openFailure());
+    } else if (facts_ != nullptr && status == kStatusConnecting) {
+        showNotice(facts_->sharedUse());
+    }
+    if (status == kStatusBootloaderNotPresent && phase_ == Phase::Connecting) {
+        // Whether the engine waits for a restarted device shows in the port:
+        // it closes it at once when there is nothing to wait for.
+        bootloaderAbsent_ = true;
+        return;
+    }
     if (isFailureStatus(status) || status == kStatusConnectionClosed) {
-        close(kExitDeviceFailed, "device-failed");
+        close(kExitDeviceFailed, "device-failed", isLineFault(status) && deviceAnswered());
     } else if (status == kStatusReadyForDataFile && settings_.dataFile &&
                phase_ == Phase::Connecting) {
         startUpload();
@@ -92,6 +111,7 @@ void UploadFlow::onBootInfo(const BootInfo& info) {
         close(kExitDeviceFailed, "device-failed");
         return;
     }
+    bootloaderAbsent_ = false;  // it has answered after all
     if (info.compatible == 0) {
         output_.status(StatusLine::Upload, kStatusFirmwareNotCompatible);
         if (!settings_.force) {
@@ -114,8 +134,17 @@ void UploadFlow::onUploadStatus(uint32_t status) {
     if (status == kStatusUploadFinished) {
         close(kExitSuccess, "uploaded");
     } else if (isFailureStatus(status)) {
-        close(kExitDeviceFailed, "device-failed");
+        close(kExitDeviceFailed, "device-failed", isLineFault(status));
     }
+}
+
+void UploadFlow::onPortClosed() {
+    if (phase_ != Phase::Connecting && phase_ != Phase::Uploading) {
+        return;  // our own disconnect, or after the end
+    }
+    // After "Bootloader not present" this is the engine giving up: there is no
+    // bootloader to wait for. Otherwise the line went away under the upload.
+    close(kExitDeviceFailed, "device-failed", !bootloaderAbsent_ && deviceAnswered());
 }
 
 void UploadFlow::onTimeOut() {
@@ -128,11 +157,17 @@ void UploadFlow::onTimeOut() {
     if (phase_ == Phase::Finished) {
         return;
     }
-    const char* what = phase_ == Phase::Connecting ? "to answer the connection handshake"
-                                                   : "to answer during the upload";
-    output_.diagnostic("Timed out after " + std::to_string(settings_.timeoutSeconds) +
-                       " s waiting for the device " + what + ".");
-    close(kExitTimedOut, "timed-out");
+    const bool connecting = phase_ == Phase::Connecting;
+    const char* what = !connecting         ? "to answer during the upload"
+                       : bootloaderAbsent_ ? "to start its bootloader after the restart"
+                                           : "to answer the connection handshake";
+    std::string text = "Timed out after " + std::to_string(settings_.timeoutSeconds) +
+                       " s waiting for the device " + what + ".";
+    if (connecting && facts_ != nullptr) {
+        text += "\n" + unansweredConnectionAdvice(facts_->exchange());
+    }
+    output_.diagnostic(text);
+    close(kExitTimedOut, "timed-out", deviceAnswered() && !bootloaderAbsent_);
 }
 
 void UploadFlow::onInterrupt() {
@@ -147,14 +182,30 @@ void UploadFlow::startUpload() {
     command_ = Command::StartUpload;
 }
 
-void UploadFlow::close(int exitCode, const char* outcome) {
+void UploadFlow::showNotice(const PortNotice& notice) {
+    if (!notice.text.empty()) {
+        output_.causedDiagnostic(notice.cause, notice.text);
+    }
+}
+
+bool UploadFlow::deviceAnswered() const {
+    if (phase_ == Phase::Uploading) {
+        return true;  // the handshake was answered
+    }
+    return facts_ != nullptr && facts_->exchange().repliesReceived > 0;
+}
+
+void UploadFlow::close(int exitCode, const char* outcome, bool retriable) {
     exitCode_ = exitCode;
     outcome_ = outcome;
+    retriable_ = retriable;
     phase_ = Phase::Closing;
     command_ = Command::Disconnect;
 }
 
 void UploadFlow::finish() {
     phase_ = Phase::Finished;
-    output_.result(exitCode_, outcome_);
+    if (!(retriable_ && settings_.retryLeft)) {
+        output_.result(exitCode_, outcome_);
+    }
 }

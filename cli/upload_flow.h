@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/line_facts.h"
 #include "cli/terminal_front_end.h"
 #include "cli/upload_output.h"
 
@@ -14,13 +15,19 @@ class UploadFlow : public iNotificationHandler {
         bool dataFile = false;
         bool force = false;
         int timeoutSeconds = 30;
+        // Another attempt follows a failure that may be retried: the result is
+        // then left to the attempt that ends the run.
+        bool retryLeft = false;
     };
     enum class Phase { Connecting, Uploading, Closing, Finished };
     enum class Command { None, StartUpload, Disconnect };
 
-    UploadFlow(const Settings& settings, iUploadOutput& output);
+    // facts: what the port opener and the frame trace saw; null when nobody watches.
+    UploadFlow(const Settings& settings, iUploadOutput& output, const iLineFacts* facts = nullptr);
 
     void handle(const Notification& notification) override;
+    // The port closed: the engine closed it itself unless we asked for it.
+    void onPortClosed();
     // No message and no answer from the device before the deadline.
     void onTimeOut();
     void onInterrupt();
@@ -29,22 +36,33 @@ class UploadFlow : public iNotificationHandler {
     Command takeCommand();
     Phase phase() const { return phase_; }
     int exitCode() const { return exitCode_; }
+    const char* outcome() const { return outcome_; }
+    // The upload failed after the connection was made, in a way another attempt
+    // may mend (a line fault, not a refusal).
+    bool retriable() const { return retriable_; }
 
   private:
     void onConnectionStatus(uint32_t status);
     void onBootInfo(const BootInfo& info);
     void onUploadStatus(uint32_t status);
     void startUpload();
+    void showNotice(const PortNotice& notice);
     // Ends the upload with this outcome: the port is closed first.
-    void close(int exitCode, const char* outcome);
+    void close(int exitCode, const char* outcome, bool retriable = false);
     void finish();
+    bool deviceAnswered() const;
 
     Settings settings_;
     iUploadOutput& output_;
+    const iLineFacts* facts_;
     Phase phase_ = Phase::Connecting;
     Command command_ = Command::None;
     int exitCode_ = 0;
     const char* outcome_ = "";
+    bool retriable_ = false;
+    // "Bootloader not present" came while connecting: after a restart the engine
+    // keeps the port open for the bootloader's answer, otherwise it closes it.
+    bool bootloaderAbsent_ = false;
 };
 
 // True for the statuses that end an upload as a failure: every "Error: ..." and

@@ -17,6 +17,16 @@ class iUploadOutput {
     virtual void progress(uint32_t done, uint32_t total) = 0;
     // The program's own words to the user (time-out, --force), on standard error.
     virtual void diagnostic(const std::string& text) = 0;
+    // The same, with a short cause that programs can branch on ("in-use").
+    virtual void causedDiagnostic(const char* /*cause*/, const std::string& text) {
+        diagnostic(text);
+    }
+    // Another attempt begins (attempt counts from 1 up to attempts).
+    virtual void retrying(int attempt, int attempts, const std::string& text) {
+        (void)attempt;
+        (void)attempts;
+        diagnostic(text);
+    }
     // The end of the upload: the exit code and a one-word outcome.
     virtual void result(int exitCode, const char* outcome) = 0;
     virtual ~iUploadOutput() = default;

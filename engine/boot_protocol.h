@@ -58,10 +58,10 @@ class BootProtocol : public iProtocol {
 
   private:
     // What one step of an upload procedure leaves to its caller.
-    // kBasicSent: a frame is out and its answer awaited. kBasicStopped: a record
-    // the basic bootloader does not know ended the upload. kBasicDone: nothing is
-    // left to send and no answer is awaited.
-    enum BasicStep { kBasicSent = 0, kBasicStopped = 1, kBasicDone = 2 };
+    // kBasicSent: a frame is out and its answer awaited. kBasicDone: nothing is
+    // left to send (the table ended, or a record the basic bootloader does not
+    // know ended the upload) and no answer is awaited.
+    enum BasicStep { kBasicSent = 0, kBasicDone = 2 };
     enum StreamStep { kStreamWait = 0, kStreamWaitLast = 1, kStreamDone = 2, kStreamAgain = 3 };
     enum DataStep { kDataGoOn = 0, kDataComplete = 2, kDataCheckDiffers = 3 };
     enum BlockPhase : uint32_t {
@@ -95,7 +95,7 @@ class BootProtocol : public iProtocol {
 
     // firmware_upload.cpp
     bool imageFitsConnection() const;
-    bool streamFitsDevice() const;
+    bool chunkSizeFits() const;
     void startBasicUpload();
     void startStreamedUpload();
     int stepBasicUpload();

@@ -4,14 +4,16 @@
 
 namespace {
 
-void checkWellFormed(FileExamination& examination) {
+void checkUploadable(FileExamination& examination) {
     const LoadedImage& image = examination.image;
     if (image.kind == kKindFirmware) {
-        examination.wellFormed = isWellFormedFirmware(image, examination.reason);
+        examination.firmware = checkListedProcedures(image);
+        examination.uploadable = examination.firmware.uploadable;
+        examination.reason = examination.firmware.reason;
         return;
     }
-    examination.wellFormed = image.outcome == LoadOutcome::Loaded;
-    if (!examination.wellFormed) {
+    examination.uploadable = image.outcome == LoadOutcome::Loaded;
+    if (!examination.uploadable) {
         examination.reason =
             "the data is empty, larger than a handset holds, or lies outside the file";
     }
@@ -32,7 +34,7 @@ FileExamination examineUploadFile(const std::string& utf8Path) {
         examination.reason = "the file could not be read again";
         return examination;
     }
-    checkWellFormed(examination);
+    checkUploadable(examination);
     return examination;
 }
 
@@ -45,7 +47,7 @@ std::string refusalText(const FileExamination& examination, const std::string& p
         case HeaderCheck::Ok:
             break;
     }
-    if (examination.wellFormed) {
+    if (examination.uploadable) {
         return "";
     }
     return "Error: " + path + " cannot be uploaded: " + examination.reason + ".";

@@ -1,17 +1,20 @@
 #pragma once
 // What a front end learns about an upload file before any port is opened: the
 // dialog's header check, then the whole file as the engine will load it, and
-// whether it can be uploaded safely.
+// whether it can be uploaded safely (a firmware image by at least one procedure
+// of the device types it lists).
 #include <string>
 
+#include "engine/firmware_check.h"
 #include "engine/upload_file.h"
 
 struct FileExamination {
     HeaderCheck header = HeaderCheck::CannotOpen;
     FileHeaderSummary summary;
     LoadedImage image;
-    bool wellFormed = false;
-    std::string reason;  // why the file is not well formed
+    FirmwareVerdict firmware;  // the procedures checked, for a firmware image
+    bool uploadable = false;
+    std::string reason;  // why the file cannot be uploaded
 };
 
 FileExamination examineUploadFile(const std::string& utf8Path);

@@ -3,13 +3,13 @@
 // type 1 takes the basic upload; the others take the streamed upload, which sends
 // the bulk of the image as long frames.
 #include <algorithm>
-#include <string>
 
 #include "app/status_codes.h"
 #include "engine/boot_commands.h"
 #include "engine/boot_protocol.h"
 #include "engine/channel_message.h"
 #include "engine/device_types.h"
+#include "engine/firmware_check.h"
 #include "engine/reply_frame.h"
 
 namespace {
@@ -20,18 +20,6 @@ uint16_t readU16(const uint8_t* at) {
 
 uint32_t readU32(const uint8_t* at) {
     return readU16(at) | static_cast<uint32_t>(readU16(at + 2)) << 16;
-}
-
-bool isStreamRecordType(uint8_t type) {
-    return type == kStreamSizeRecord || type == kStreamRecord;
-}
-
-// Record types that put a frame on the line in each procedure.
-bool basicSends(uint8_t type) {
-    return type >= kByteRecordA && type <= kByteRecordC;
-}
-bool streamedSends(uint8_t type) {
-    return (type >= kByteRecordA && type <= kValueRecord) || type == kStreamRecord;
 }
 
 }  // namespace
@@ -61,33 +49,26 @@ void BootProtocol::beginUpload(const uint8_t* message, size_t length) {
     }
 }
 
+// Judged as the connected device's procedure walks the image: only what it
+// sends must fit its frame and lie inside the payload, and it must send something
+// (an image with nothing to send would report "Upload finished." with no byte
+// written: that is no success to report).
 bool BootProtocol::imageFitsConnection() const {
-    if (image_.outcome != LoadOutcome::Loaded || image_.payload.empty()) {
-        return false;
-    }
     if (dataFileFlag_ == 1) {
-        return image_.kind == kKindDataFile;
+        return image_.outcome == LoadOutcome::Loaded && image_.kind == kKindDataFile &&
+               !image_.payload.empty();
     }
-    std::string reason;
-    if (!isWellFormedFirmware(image_, reason)) {
-        return false;
-    }
-    // An image with nothing this device's procedure sends would report "Upload
-    // finished." without a byte written: that is no success to report.
-    const bool basic = deviceType_ == kDeviceTypeOrlan;
-    const bool sendsSomething = std::any_of(
-        image_.records.begin(), image_.records.end(),
-        [basic](const Record& r) { return basic ? basicSends(r.type) : streamedSends(r.type); });
-    return sendsSomething && (basic || streamFitsDevice());
+    const UploadProcedure procedure =
+        deviceType_ == kDeviceTypeOrlan ? UploadProcedure::Basic : UploadProcedure::Streamed;
+    const ProcedureCheck check = checkProcedure(image_, procedure);
+    return check.canUpload && (!check.sendsStream || chunkSizeFits());
 }
 
 // The stream is cut into chunks of the size the device asked for; each chunk
 // must fit one long frame.
-bool BootProtocol::streamFitsDevice() const {
-    const bool hasStream = std::any_of(image_.records.begin(), image_.records.end(),
-                                       [](const Record& r) { return isStreamRecordType(r.type); });
+bool BootProtocol::chunkSizeFits() const {
     const uint32_t chunkSize = transferParams_[2];
-    return !hasStream || (chunkSize >= 1 && chunkSize <= kMaxLongFrameBytes);
+    return chunkSize >= 1 && chunkSize <= kMaxLongFrameBytes;
 }
 
 void BootProtocol::startBasicUpload() {
@@ -97,7 +78,7 @@ void BootProtocol::startBasicUpload() {
     lastReportedProgress_ = 0;
     progressTotal_ = image_.progressTotal / 4;
     // Only an answer finishes the upload, so the first step's result is not
-    // acted on (a first record the bootloader does not know stops it silently).
+    // acted on (the image check has made sure that the first step sends).
     stepBasicUpload();
 }
 
@@ -116,10 +97,10 @@ int BootProtocol::stepBasicUpload() {
     while (recordCursor_ < count) {
         const Record& record = image_.records[recordCursor_++];
         if (record.type == 0 || record.type >= kStreamSizeRecord) {
-            // The basic bootloader knows no such record: the upload stops here,
-            // and counts as finished only if nothing was left after it.
-            state_ = kStateIdle;
-            return recordCursor_ < count ? kBasicStopped : kBasicDone;
+            // The basic bootloader knows no such record: the upload ends here.
+            // What follows is for other procedures and is never sent.
+            recordCursor_ = static_cast<uint32_t>(count);
+            break;
         }
         if (sendBasicRecord(record)) {
             return kBasicSent;
@@ -307,6 +288,12 @@ bool BootProtocol::echoMatches(const uint8_t* frame) const {
 }
 
 const uint8_t* BootProtocol::payloadAt(uint32_t offset, size_t count) const {
+    // A record that carries no bytes reads nothing, wherever it points and also
+    // when the image has no payload at all.
+    static const uint8_t kNoBytes[1] = {0};
+    if (count == 0) {
+        return kNoBytes;
+    }
     const size_t size = image_.payload.size();
     if (offset > size || count > size - offset) {
         return nullptr;

@@ -80,9 +80,3 @@ struct LoadedImage {
 // image as it was (apart from outcome). Areas that do not lie wholly inside the
 // file are treated as absent; nothing is read from beyond the file.
 LoadOutcome loadUploadFile(const WideChar* path, LoadedImage& image);
-
-// Whether a loaded firmware image can be uploaded safely: every byte a record
-// refers to lies inside the payload, short-frame lengths are at most 251, stream
-// offsets lie inside the payload and at least one record sends something. On
-// failure reason says why in a short English sentence.
-bool isWellFormedFirmware(const LoadedImage& image, std::string& reason);

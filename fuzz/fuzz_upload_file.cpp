@@ -1,8 +1,9 @@
 // The upload file from disk: any bytes as a file, through the header check, the
-// loader and the firmware well-formedness check. The loader must take each area
+// loader and the check of each upload procedure. The loader must take each area
 // from exactly where the header puts it or not at all, must leave the previous
-// image alone when the file is no upload file, and the well-formedness check must
-// never pass an image whose records point outside its payload.
+// image alone when the file is no upload file, and a procedure's check must never
+// pass an image of which that procedure would send a record pointing outside the
+// payload, or nothing at all.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/firmware_check.h"
 #include "engine/upload_file.h"
 #include "fuzz/fuzz_input.h"
 #include "util/utf.h"
@@ -158,62 +160,101 @@ void checkLoad(const uint8_t* data, size_t size) {
     }
 }
 
-// What a well-formed image promises the upload: every byte a record sends lies
-// inside the payload and fits its frame.
-bool recordsStayInside(const LoadedImage& image) {
-    const uint64_t size = image.payload.size();
-    int64_t streamLength = -1;
-    for (const Record& r : image.records) {
-        uint64_t needed = 0;
-        switch (r.type) {
-            case kSyncRecord:
-                needed = uint64_t{r.length} * 2;
-                if (r.length > kMaxShortFrameData) {
-                    return false;
-                }
-                break;
-            case kDataRecord:
-                needed = r.length;
-                if (r.length > kMaxShortFrameData) {
-                    return false;
-                }
-                break;
-            case kValueRecord:
-                needed = r.length;
-                if (r.length != 2 && r.length != 4) {
-                    return false;
-                }
-                break;
-            case kStreamSizeRecord:
-                streamLength = r.offset;
-                continue;
-            case kStreamRecord:
-                if (streamLength < 0 || r.offset >= size) {
-                    return false;
-                }
-                needed = static_cast<uint64_t>(streamLength);
-                break;
-            default:
-                continue;
-        }
-        if (uint64_t{r.offset} + needed > size) {
-            return false;
-        }
+// Whether a record that a procedure sends fits its frame and reads only payload.
+bool recordStaysInside(const Record& r, uint64_t size) {
+    uint64_t needed = 0;
+    switch (r.type) {
+        case kSyncRecord:
+            needed = uint64_t{r.length} * 2;
+            if (r.length > kMaxShortFrameData) {
+                return false;
+            }
+            break;
+        case kDataRecord:
+            needed = r.length;
+            if (r.length > kMaxShortFrameData) {
+                return false;
+            }
+            break;
+        case kValueRecord:
+            needed = r.length;
+            if (r.length != 2 && r.length != 4) {
+                return false;
+            }
+            break;
+        default:
+            return true;
     }
-    return true;
+    return needed == 0 || uint64_t{r.offset} + needed <= size;
 }
 
-void checkWellFormed() {
+// What a passing basic upload promises: up to the first record the basic
+// bootloader does not know, every record stays inside, and there is one.
+bool basicStaysInside(const LoadedImage& image) {
+    size_t sent = 0;
+    for (const Record& r : image.records) {
+        if (r.type == 0 || r.type >= kStreamSizeRecord) {
+            break;
+        }
+        if (!recordStaysInside(r, image.payload.size())) {
+            return false;
+        }
+        ++sent;
+    }
+    return sent > 0;
+}
+
+// What a passing streamed upload promises: records of types 1 to 4 before the
+// StreamRecord stay inside, the stream has a known length and lies inside the
+// payload, and something goes out.
+bool streamedStaysInside(const LoadedImage& image) {
+    const uint64_t size = image.payload.size();
+    int64_t streamLength = -1;
+    size_t sent = 0;
+    for (const Record& r : image.records) {
+        if (r.type == kStreamSizeRecord) {
+            streamLength = r.offset;
+        } else if (r.type == kStreamRecord) {
+            if (streamLength < 0) {
+                return false;
+            }
+            if (streamLength > 0) {
+                if (r.offset >= size || uint64_t{r.offset} + uint64_t(streamLength) > size) {
+                    return false;
+                }
+                ++sent;
+            }
+            break;
+        } else if (r.type >= kByteRecordA && r.type <= kValueRecord) {
+            if (!recordStaysInside(r, size)) {
+                return false;
+            }
+            ++sent;
+        }
+    }
+    return sent > 0;
+}
+
+void checkProcedures() {
     LoadedImage image;
     loadUploadFile(scratchPath().c_str(), image);
-    std::string reason;
-    const bool wellFormed = isWellFormedFirmware(image, reason);
-    FUZZ_CHECK(wellFormed == reason.empty(), "a verdict without a reason, or a reason with a pass");
-    if (wellFormed) {
-        FUZZ_CHECK(image.kind == kKindFirmware && image.outcome == LoadOutcome::Loaded,
-                   "an image that did not load whole passed");
-        FUZZ_CHECK(recordsStayInside(image), "a record outside the payload passed");
+    for (UploadProcedure procedure : {UploadProcedure::Basic, UploadProcedure::Streamed}) {
+        const ProcedureCheck check = checkProcedure(image, procedure);
+        FUZZ_CHECK(check.canUpload == check.reason.empty(),
+                   "a verdict without a reason, or a reason with a pass");
+        if (!check.canUpload) {
+            continue;
+        }
+        FUZZ_CHECK(image.kind == kKindFirmware && !image.records.empty(),
+                   "an image without a record table passed");
+        const bool inside = procedure == UploadProcedure::Basic ? basicStaysInside(image)
+                                                                : streamedStaysInside(image);
+        FUZZ_CHECK(inside, "a sent record outside the payload, or nothing sent, passed");
+        FUZZ_CHECK(!skipText(image, check).empty(), "no account of what the procedure skips");
     }
+    const FirmwareVerdict verdict = checkListedProcedures(image);
+    FUZZ_CHECK(verdict.uploadable == verdict.reason.empty() && !verdict.procedures.empty(),
+               "a file-choice verdict without a reason or without a procedure");
 }
 
 }  // namespace
@@ -222,6 +263,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeScratch(data, size);
     checkHeaderResult(data, size);
     checkLoad(data, size);
-    checkWellFormed();
+    checkProcedures();
     return 0;
 }

@@ -61,6 +61,16 @@ bool naturallyBefore(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+void applyDisplayNames(std::vector<SerialPortInfo>& ports,
+                       const std::map<std::string, std::string>& displayNames) {
+    for (SerialPortInfo& port : ports) {
+        const auto found = displayNames.find(port.name);
+        if (found != displayNames.end() && !found->second.empty()) {
+            port.description = found->second;
+        }
+    }
+}
+
 void sortPortsByName(std::vector<SerialPortInfo>& ports) {
     std::sort(ports.begin(), ports.end(), [](const SerialPortInfo& a, const SerialPortInfo& b) {
         return naturallyBefore(a.name, b.name);

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,15 @@ struct SerialPortInfo {
 
 // The serial ports present, in natural order of their names (COM2 before COM10).
 // Implemented per platform: sysfs on Linux, the SERIALCOMM registry key on
-// Windows. Empty when none are found or the system cannot be asked.
+// Windows, described there by the names Device Manager shows. Empty when none are found or the
+// system cannot be asked.
 std::vector<SerialPortInfo> listSerialPorts();
+
+// Gives each port the name the system shows for it, where it has one (Windows:
+// Device Manager's "USB Serial Port (COM3)", by COM name); the others keep
+// their description.
+void applyDisplayNames(std::vector<SerialPortInfo>& ports,
+                       const std::map<std::string, std::string>& displayNames);
 
 // Orders ports by name, comparing runs of digits as numbers, so that ttyS2
 // comes before ttyS10 and COM9 before COM10.

@@ -30,10 +30,23 @@ class SerialPort {
     virtual void drainAndClose() = 0;
 };
 
+// Why a port did not open, as far as a user can do something about it.
+enum class PortOpenFailure {
+    None,              // opened
+    NotFound,          // no such device
+    PermissionDenied,  // the user may not open it
+    InUse,             // another program holds it (lock, exclusive use; Windows: access denied)
+    NotSerial,         // it exists but is no serial port
+    SettingsRefused,   // the line did not take the speed or the raw settings
+    Other              // anything else: error says what
+};
+
 // Result of trying to open a port, kept apart from the OS detail.
 struct PortOpenResult {
     std::unique_ptr<SerialPort> port;  // null when the port could not be opened
     std::string error;                 // what the system said, for diagnostics
+    PortOpenFailure failure = PortOpenFailure::None;
+    int systemError = 0;  // errno or GetLastError() of the failing call; 0 if none
 };
 
 // Turns the engine's one-byte port number into an open port at the given speed.

@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   help2man desktop-file-utils zip unzip librsvg2-bin ccache
+  dpkg-dev man-db
 )
 missing=()
 for p in "${packages[@]}"; do

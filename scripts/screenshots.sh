@@ -4,9 +4,13 @@
 # program runs under Wine against the simulated device, driven as a user drives it.
 #
 #   scripts/screenshots.sh [WINDOWS_BUILD_DIR]     (default: build/windows)
+#   scripts/screenshots.sh WINDOWS_BUILD_DIR UNPACKED_ZIP_FOLDER
 #
 # The build directory must hold the Windows build (see the README); the script
-# builds what it needs there. It uses a Wine prefix of its own in which Wine draws
+# builds what it needs there. Given the folder of the unpacked Windows zip
+# (scripts/check-packages.sh unpacks it into build/package-check/), it takes
+# instead the one picture of the dialog as the zip's SolvaneUploader.exe shows it,
+# windows-zip-dialog.png. It uses a Wine prefix of its own in which Wine draws
 # the windows' title bars itself, as the virtual display has no window manager.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,6 +34,11 @@ wine reg add 'HKCU\Control Panel\Colors' /v HotTrackingColor /t REG_SZ /d "0 102
   >/dev/null 2>&1
 
 mkdir -p "$out"
-SOLVANE_SCREENSHOT_DIR=$out wine "$build/tests/tests_e2e.exe" --gtest_filter='GuiScreenshots.*'
+if [ -n "${2:-}" ]; then
+  SOLVANE_PROGRAM_DIR=$(cd "$2" && pwd) SOLVANE_SCREENSHOT_DIR=$out \
+    wine "$build/tests/tests_e2e.exe" --gtest_filter='WindowsPrograms.DialogOpens*'
+else
+  SOLVANE_SCREENSHOT_DIR=$out wine "$build/tests/tests_e2e.exe" --gtest_filter='GuiScreenshots.*'
+fi
 wineserver -w
 ls -1 "$out"/*.png

@@ -30,6 +30,14 @@ echo "== solvane-upload.exe under Wine against the simulated device"
 bash scripts/cli-wine-e2e.sh
 echo "== Windows build and tests took $((SECONDS - windows_started)) s"
 
+# What users download, from the two builds above, and the checks of it: the .deb
+# installed, run and removed, the zip's programs run under Wine.
+echo "== packages"
+packages_started=$SECONDS
+bash scripts/package.sh
+bash scripts/check-packages.sh
+echo "== packages made and checked in $((SECONDS - packages_started)) s"
+
 # Robustness: each target fuzzed for a bounded time, the native suite under the
 # sanitizers, and the fault soak (200 faulted uploads, each followed by a clean
 # one, in the AddressSanitizer build that sanitize.sh leaves behind; about 6 min).

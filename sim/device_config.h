@@ -26,12 +26,18 @@ constexpr uint8_t kStatusSafeMode = 2;
 constexpr uint8_t kStatusBootloader = 3;
 constexpr uint8_t kStatusRestartedBootloader = 4;
 
+// How long a bootloader that announces itself takes to start after a restart.
+constexpr int kAnnounceDelayMs = 1000;
+
 constexpr uint32_t kDefaultIdentification = 0x00020001;  // device type 2, revision 1
 
 // The identification word carries the device type in its upper 16 bits.
 constexpr uint32_t identificationWord(uint16_t deviceType, uint16_t revision) {
     return (static_cast<uint32_t>(deviceType) << 16) | revision;
 }
+
+// Bytes no frame starts with, and the two flow-control bytes a badly set line eats.
+std::vector<uint8_t> defaultGarbage();
 
 // Faults the device shows on request. Frames are counted from 1 in the order the
 // device received them whole at its own line speed; 0 switches a fault off.
@@ -43,7 +49,9 @@ struct DeviceFaults {
     // Garbage goes out before the answer to the k-th frame, or in its place.
     uint32_t garbageAtFrame = 0;
     bool garbageInsteadOfReply = false;
-    std::vector<uint8_t> garbage = {0x00, 0xFF, 0x13, 0x11, 0xAA};
+    // Built out of line: GCC 12 at -O2 misreads an inlined initialiser list here
+    // (-Warray-bounds, -Wmaybe-uninitialized) wherever a DeviceConfig is made.
+    std::vector<uint8_t> garbage = defaultGarbage();
     // Only the first cutReplyLength bytes of the answer to the k-th frame go out.
     uint32_t cutReplyAtFrame = 0;
     size_t cutReplyLength = 2;
@@ -51,6 +59,9 @@ struct DeviceFaults {
     bool wrongEcho = false;
     // Every end of block is answered with a check byte one bit off.
     bool wrongCheckByte = false;
+    // Only the k-th end of block in the device's life is: a passing fault on the
+    // line, which a second upload does not meet.
+    uint32_t wrongCheckByteAtBlockEnd = 0;
     // The device drops the line when the k-th frame arrives, without answering.
     uint32_t hangUpAtFrame = 0;
 };
@@ -66,6 +77,10 @@ struct DeviceConfig {
     uint8_t bootStatus = kStatusBootloader;
     // Answer to the query once the device has restarted into its bootloader.
     uint8_t statusAfterRestart = kStatusRestartedBootloader;
+    // A bootloader that takes a while to start after a restart: the first query
+    // is answered with statusAfterRestart, and once started the bootloader
+    // announces itself unasked with status 4 (kAnnounceDelayMs later).
+    bool announcesBootloader = false;
     // Line speed after power-up; every restart comes back at 9600.
     uint32_t initialBaud = kLowSpeed;
 

@@ -4,6 +4,8 @@
 
 namespace sim {
 
+std::vector<uint8_t> defaultGarbage() { return {0x00, 0xFF, 0x13, 0x11, 0xAA}; }
+
 uint8_t blockCheckByte(const uint8_t* bytes, size_t count, size_t blockSize) {
     uint8_t check = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -163,12 +165,27 @@ void DeviceCore::setLineBaud(uint32_t baud) {
 
 void DeviceCore::restartIntoBootloader() {
     bootStatus_ = config_.statusAfterRestart;
+    restartedUnannounced_ = config_.announcesBootloader;
     speedChangedSinceIdentify_ = false;
     blockOpen_ = false;
     blockAwaitsConfirm_ = false;
     reader_.reset();
     setLineBaud(kLowSpeed);
     ++content_.restarts;
+}
+
+void DeviceCore::announceBootloader(std::vector<uint8_t>& reply) {
+    if (!announcementPending_) {
+        return;
+    }
+    announcementPending_ = false;
+    restartedUnannounced_ = false;
+    bootStatus_ = kStatusRestartedBootloader;
+    content_.bootStatus = bootStatus_;
+    beginReply(command::kBootControl);
+    putByte(bootStatus_);
+    reply.insert(reply.end(), reply_.begin(), reply_.begin() + replyLength_);
+    ++content_.repliesSent;
 }
 
 // --- the commands ---
@@ -212,6 +229,7 @@ DeviceCore::Verdict DeviceCore::onBootControl(const Frame& frame) {
     if (subCode == 1 && guard[0] == kQueryGuard[0] && guard[1] == kQueryGuard[1]) {
         beginReply(command::kBootControl);
         putByte(bootStatus_);
+        announcementPending_ = restartedUnannounced_;
         return Verdict::Answer;
     }
     // A device without a bootloader has nothing to restart into.
@@ -268,8 +286,10 @@ DeviceCore::Verdict DeviceCore::onBlockControl(const Frame& frame) {
         blockAwaitsConfirm_ = true;
         endedBlock_ = openBlock_;
         beginReply(command::kBlockControl);
-        putByte(config_.faults.wrongCheckByte ? static_cast<uint8_t>(block.checkByte ^ 0x01)
-                                              : block.checkByte);
+        ++blockEnds_;
+        const bool wrong =
+            config_.faults.wrongCheckByte || blockEnds_ == config_.faults.wrongCheckByteAtBlockEnd;
+        putByte(wrong ? static_cast<uint8_t>(block.checkByte ^ 0x01) : block.checkByte);
         return Verdict::Answer;
     }
     return Verdict::Reject;

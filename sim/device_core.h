@@ -48,6 +48,12 @@ class DeviceCore {
     // goes out at the old speed, and the device listens at the new one after it.
     void feed(const uint8_t* bytes, size_t count, uint32_t senderBaud, std::vector<uint8_t>& reply);
 
+    // A bootloader that announces itself (DeviceConfig::announcesBootloader) has
+    // answered its first query after a restart and is now starting.
+    bool announcementPending() const { return announcementPending_; }
+    // It has started: status 4 from now on, and its unasked answer in reply.
+    void announceBootloader(std::vector<uint8_t>& reply);
+
     uint32_t lineBaud() const { return lineBaud_; }
     bool hungUp() const { return content_.hungUp; }
     const DeviceContent& content() const { return content_; }
@@ -113,6 +119,9 @@ class DeviceCore {
     // A GetBootInfo that follows a speed change (and no Identify since) comes from a
     // data-file connection and is answered with the block and chunk sizes.
     bool speedChangedSinceIdentify_ = false;
+    bool restartedUnannounced_ = false;  // restarted, its bootloader not yet announced
+    bool announcementPending_ = false;
+    uint32_t blockEnds_ = 0;  // ends of block answered in the device's life
     bool blockOpen_ = false;
     uint16_t openBlock_ = 0;
     bool blockAwaitsConfirm_ = false;

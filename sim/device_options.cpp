@@ -38,6 +38,10 @@ const OptionEntry kOptions[] = {
      kU8, [](DeviceConfig& c, uint32_t v) { c.bootStatus = static_cast<uint8_t>(v); }},
     {"status-after-restart", "answer to the query after a restart", ValueKind::Number, kU8,
      [](DeviceConfig& c, uint32_t v) { c.statusAfterRestart = static_cast<uint8_t>(v); }},
+    {"announces-bootloader",
+     "after a restart, answer the query with status-after-restart, then "
+     "announce the bootloader unasked (status 4) a second later",
+     ValueKind::Flag, 1, [](DeviceConfig& c, uint32_t v) { c.announcesBootloader = v != 0; }},
     {"initial-baud", "line speed after power-up: 9600 or 115200", ValueKind::Speed, kHighSpeed,
      [](DeviceConfig& c, uint32_t v) { c.initialBaud = v; }},
     {"report-byte", "GetBootInfo's report byte", ValueKind::Number, kU8,
@@ -72,6 +76,9 @@ const OptionEntry kOptions[] = {
      [](DeviceConfig& c, uint32_t v) { c.faults.wrongEcho = v != 0; }},
     {"wrong-check-byte", "answer the end of a block with a wrong check byte", ValueKind::Flag, 1,
      [](DeviceConfig& c, uint32_t v) { c.faults.wrongCheckByte = v != 0; }},
+    {"wrong-check-byte-at-block-end", "answer only the k-th end of block with a wrong check byte",
+     ValueKind::Number, kU32,
+     [](DeviceConfig& c, uint32_t v) { c.faults.wrongCheckByteAtBlockEnd = v; }},
     {"hang-up-at-frame", "drop the line when the k-th frame arrives", ValueKind::Number, kU32,
      [](DeviceConfig& c, uint32_t v) { c.faults.hangUpAtFrame = v; }},
 };

@@ -130,7 +130,8 @@ void PtyServer::serve() {
     bool lineOpen = true;
     while (true) {
         pollfd fds[2] = {{stopRead_, POLLIN, 0}, {lineOpen ? master_ : -1, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        const int ready = poll(fds, 2, lineOpen && announcementPending() ? kAnnounceDelayMs : -1);
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -138,6 +139,11 @@ void PtyServer::serve() {
         }
         if (fds[0].revents != 0) {
             break;
+        }
+        if (ready == 0) {
+            // Quiet since the first query after a restart: the bootloader has started.
+            announce();
+            continue;
         }
         if (fds[1].revents != 0 && !handleInput()) {
             // The line is gone (hung up on purpose or lost); only stop remains.
@@ -179,6 +185,21 @@ bool PtyServer::handleInput() {
                                            : writeAll(reply.data(), reply.size()));
     changed_.notify_all();
     return written && !hungUp;
+}
+
+bool PtyServer::announcementPending() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return core_.announcementPending();
+}
+
+void PtyServer::announce() {
+    std::vector<uint8_t> reply;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        core_.announceBootloader(reply);
+    }
+    writeAll(reply.data(), reply.size());
+    changed_.notify_all();
 }
 
 bool PtyServer::writeAll(const uint8_t* bytes, size_t count) {

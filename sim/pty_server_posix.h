@@ -44,6 +44,8 @@ class PtyServer {
   private:
     void serve();
     bool handleInput();
+    bool announcementPending() const;
+    void announce();
     bool writeAll(const uint8_t* bytes, size_t count);
     bool writePaced(const uint8_t* bytes, size_t count, uint32_t baud);
     uint32_t senderBaud() const;

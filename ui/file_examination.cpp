@@ -1,6 +1,6 @@
 #include "ui/file_examination.h"
 
-#include <string>
+#include "engine/firmware_check.h"
 
 namespace {
 
@@ -25,17 +25,18 @@ FileExamination examineUploadFile(const WideChar* path) {
     // The engine loads the file again on its own thread; this copy only serves
     // to refuse at once what that load would refuse or could not upload.
     LoadedImage image;
-    LoadOutcome outcome = loadUploadFile(path, image);
+    const LoadOutcome outcome = loadUploadFile(path, image);
+    if (image.kind == kKindFirmware) {
+        // Judged by the procedures of the devices it lists; a payload that did not
+        // load is no refusal while no record that is sent reads it.
+        result.verdict =
+            checkListedProcedures(image).uploadable ? FileVerdict::Firmware : FileVerdict::NotValid;
+        return result;
+    }
     if (outcome != LoadOutcome::Loaded) {
         result.verdict = verdictOfLoad(outcome);
         return result;
     }
-    if (image.kind == kKindDataFile) {
-        result.verdict = FileVerdict::DataFile;
-        return result;
-    }
-    std::string reason;
-    result.verdict =
-        isWellFormedFirmware(image, reason) ? FileVerdict::Firmware : FileVerdict::NotValid;
+    result.verdict = FileVerdict::DataFile;
     return result;
 }

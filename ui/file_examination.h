@@ -17,7 +17,8 @@ struct FileExamination {
     FileHeaderSummary summary;  // product code and version of a firmware image
 };
 
-// Checks the header and then the whole file: a firmware image must be well formed
-// (every record inside its payload) and a data file must carry a payload, so that
-// a file the engine would refuse or misread is refused here, at step 1.
+// Checks the header and then the whole file: a firmware image must be one that at
+// least one procedure of the device types it lists can upload (everything it
+// sends framable and inside the payload), and a data file must carry a payload,
+// so that a file the engine would refuse or misread is refused here, at step 1.
 FileExamination examineUploadFile(const WideChar* path);

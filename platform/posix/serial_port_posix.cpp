@@ -187,78 +187,114 @@ class OpeningFd {
     int fd_;
 };
 
-std::string systemError(const std::string& deviceName, const char* what) {
-    return deviceName + ": " + what + ": " + std::strerror(errno);
+// What went wrong while a port was being opened; an empty text means nothing did.
+struct OpenStep {
+    PortOpenFailure failure = PortOpenFailure::None;
+    std::string text;
+    int systemError = 0;
+
+    bool failed() const { return failure != PortOpenFailure::None; }
+};
+
+// Taken right after the failing call, before anything else can change errno.
+OpenStep systemFailure(PortOpenFailure failure, const std::string& deviceName, const char* what) {
+    const int error = errno;
+    return {failure, deviceName + ": " + what + ": " + std::strerror(error), error};
+}
+
+PortOpenFailure openFailureOf(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+        case ENOTDIR:
+            return PortOpenFailure::NotFound;
+        case EACCES:
+        case EPERM:
+            return PortOpenFailure::PermissionDenied;
+        case EBUSY:  // a terminal another program has taken for exclusive use
+            return PortOpenFailure::InUse;
+        default:
+            return PortOpenFailure::Other;
+    }
 }
 
 // Checks that the device is a terminal nobody else holds, and makes it ours.
-// Empty on success, else what went wrong.
-std::string claimPort(int fd, const std::string& deviceName) {
+OpenStep claimPort(int fd, const std::string& deviceName) {
     if (!isatty(fd)) {
-        return deviceName + ": not a serial port (not a terminal device)";
+        return {PortOpenFailure::NotSerial,
+                deviceName + ": not a serial port (not a terminal device)", errno};
     }
     // Programs that lock serial ports use flock; TIOCEXCL also keeps out those
     // that do not (except the superuser).
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
-            return deviceName + ": in use by another program";
+            return {PortOpenFailure::InUse, deviceName + ": in use by another program", errno};
         }
-        return systemError(deviceName, "cannot lock");
+        return systemFailure(PortOpenFailure::Other, deviceName, "cannot lock");
     }
     if (ioctl(fd, TIOCEXCL) != 0) {
-        return systemError(deviceName, "cannot take exclusive use");
+        return systemFailure(PortOpenFailure::Other, deviceName, "cannot take exclusive use");
     }
     return {};
 }
 
-std::string configureRaw(int fd, const std::string& deviceName, speed_t speed) {
+OpenStep configureRaw(int fd, const std::string& deviceName, speed_t speed) {
+    constexpr PortOpenFailure kRefused = PortOpenFailure::SettingsRefused;
     termios settings;
     if (tcgetattr(fd, &settings) != 0) {
-        return systemError(deviceName, "cannot read line settings");
+        return systemFailure(kRefused, deviceName, "cannot read line settings");
     }
     makeRawLine(settings, speed);
     if (tcsetattr(fd, TCSANOW, &settings) != 0) {
-        return systemError(deviceName, "cannot apply line settings");
+        return systemFailure(kRefused, deviceName, "cannot apply line settings");
     }
     termios actual;
     if (tcgetattr(fd, &actual) != 0) {
-        return systemError(deviceName, "cannot read line settings back");
+        return systemFailure(kRefused, deviceName, "cannot read line settings back");
     }
     std::string missing = settingsNotTaken(actual, speed);
     if (!missing.empty()) {
-        return deviceName + ": the port did not take the line settings: " + missing;
+        return {kRefused, deviceName + ": the port did not take the line settings: " + missing, 0};
     }
     return {};
+}
+
+PortOpenResult failedOpen(OpenStep step) {
+    PortOpenResult result;
+    result.failure = step.failure;
+    result.error = std::move(step.text);
+    result.systemError = step.systemError;
+    return result;
 }
 
 }  // namespace
 
 PortOpenResult openSerialDevice(const std::string& deviceName, uint32_t baud) {
-    PortOpenResult result;
     speed_t speed;
     if (!lineSpeedFor(baud, speed)) {
-        result.error = deviceName + ": unsupported line speed " + std::to_string(baud);
-        return result;
+        return failedOpen({PortOpenFailure::SettingsRefused,
+                           deviceName + ": unsupported line speed " + std::to_string(baud), 0});
     }
     // O_NONBLOCK: opening must not wait for carrier, and all I/O is polled.
     OpeningFd fd(open(deviceName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
-        result.error = systemError(deviceName, "cannot open");
-        return result;
+        return failedOpen(systemFailure(openFailureOf(errno), deviceName, "cannot open"));
     }
-    result.error = claimPort(fd.get(), deviceName);
-    if (!result.error.empty()) {
-        return result;
+    OpenStep claimed = claimPort(fd.get(), deviceName);
+    if (claimed.failed()) {
+        return failedOpen(std::move(claimed));
     }
-    result.error = configureRaw(fd.get(), deviceName, speed);
-    if (!result.error.empty()) {
+    OpenStep configured = configureRaw(fd.get(), deviceName, speed);
+    if (configured.failed()) {
         // Exclusive use outlives this descriptor if another program has the port open.
         ioctl(fd.get(), TIOCNXCL);
-        return result;
+        return failedOpen(std::move(configured));
     }
     requestLowLatency(fd.get());
     // Whatever arrived before the port was ours answers nothing we sent.
     tcflush(fd.get(), TCIFLUSH);
+    PortOpenResult result;
     result.port = std::make_unique<PosixSerialPort>(fd.release());
     return result;
 }

@@ -1,5 +1,11 @@
+// clang-format off
 #include <windows.h>
+#include <initguid.h>  // defines the class GUIDs that devguid.h declares
+#include <devguid.h>
+#include <setupapi.h>
+// clang-format on
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +32,16 @@ std::string toUtf8(const wchar_t* text, size_t length) {
     return result;
 }
 
+// Text stored by the registry or SetupAPI: `bytes` long, with or without its
+// terminating zeros.
+std::string storedText(const wchar_t* text, DWORD bytes) {
+    size_t length = bytes / sizeof(wchar_t);
+    while (length > 0 && text[length - 1] == L'\0') {
+        --length;
+    }
+    return toUtf8(text, length);
+}
+
 class RegistryKey {
   public:
     RegistryKey() = default;
@@ -42,6 +58,66 @@ class RegistryKey {
   private:
     HKEY key_ = nullptr;
 };
+
+class DeviceInfoSet {
+  public:
+    explicit DeviceInfoSet(HDEVINFO set) : set_(set) {}
+    ~DeviceInfoSet() {
+        if (valid()) {
+            SetupDiDestroyDeviceInfoList(set_);
+        }
+    }
+    DeviceInfoSet(const DeviceInfoSet&) = delete;
+    DeviceInfoSet& operator=(const DeviceInfoSet&) = delete;
+    bool valid() const { return set_ != INVALID_HANDLE_VALUE; }
+    HDEVINFO get() const { return set_; }
+
+  private:
+    HDEVINFO set_;
+};
+
+// The COM name a port device was given, from its device key ("COM3"); empty
+// for devices of the class that are no COM port (printer ports).
+std::string portNameOf(HDEVINFO set, SP_DEVINFO_DATA& device) {
+    HKEY key = SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
+    if (key == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    wchar_t name[64] = {};
+    DWORD bytes = sizeof name - sizeof(wchar_t);  // room for a missing terminator
+    DWORD type = 0;
+    const LONG read =
+        RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &bytes);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS || type != REG_SZ) {
+        return {};
+    }
+    return storedText(name, bytes);
+}
+
+// Device Manager's names of the ports present, by COM name.
+std::map<std::string, std::string> deviceManagerNames() {
+    std::map<std::string, std::string> names;
+    DeviceInfoSet set(SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT));
+    if (!set.valid()) {
+        return names;
+    }
+    SP_DEVINFO_DATA device = {};
+    device.cbSize = sizeof device;
+    for (DWORD index = 0; SetupDiEnumDeviceInfo(set.get(), index, &device); ++index) {
+        const std::string port = portNameOf(set.get(), device);
+        wchar_t friendly[256] = {};
+        DWORD bytes = 0;
+        if (port.empty() ||
+            !SetupDiGetDeviceRegistryPropertyW(set.get(), &device, SPDRP_FRIENDLYNAME, nullptr,
+                                               reinterpret_cast<BYTE*>(friendly),
+                                               sizeof friendly - sizeof(wchar_t), &bytes)) {
+            continue;
+        }
+        names[port] = storedText(friendly, bytes);
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -73,15 +149,15 @@ std::vector<SerialPortInfo> listSerialPorts() {
             type != REG_SZ) {
             continue;
         }
-        size_t dataLength = dataBytes / sizeof(wchar_t);
-        while (dataLength > 0 && data[dataLength - 1] == L'\0') {
-            --dataLength;
-        }
-        if (dataLength == 0) {
+        const std::string comName = storedText(data.data(), dataBytes);
+        if (comName.empty()) {
             continue;
         }
-        ports.push_back({toUtf8(data.data(), dataLength), toUtf8(name.data(), nameLength)});
+        ports.push_back({comName, toUtf8(name.data(), nameLength)});
     }
+    // Without a Device Manager name (no driver entry, as under Wine) a port is
+    // described by its kernel device.
+    applyDisplayNames(ports, deviceManagerNames());
     sortPortsByName(ports);
     return ports;
 }

@@ -120,30 +120,52 @@ Win32SerialPort::Win32SerialPort(HANDLE port, std::string device)
       readEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       closing_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
+PortOpenResult failedOpen(PortOpenFailure kind, std::string text, DWORD error) {
+    PortOpenResult result;
+    result.failure = kind;
+    result.error = std::move(text);
+    result.systemError = static_cast<int>(error);
+    return result;
+}
+
 PortOpenResult Win32SerialPort::open(const std::string& name, uint32_t baud) {
     const std::string device = serialDevicePath(name);
     HANDLE handle =
         CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return {nullptr, failure("CreateFileA", device, GetLastError())};
+        const DWORD error = GetLastError();
+        return failedOpen(openFailureOf(error), failure("CreateFileA", device, error), error);
     }
     std::unique_ptr<Win32SerialPort> port(new Win32SerialPort(handle, device));
     if (!port->eventsValid()) {
-        return {nullptr, failure("CreateEventW", device, GetLastError())};
+        const DWORD error = GetLastError();
+        return failedOpen(PortOpenFailure::Other, failure("CreateEventW", device, error), error);
+    }
+    // A device that has no line state to read is no serial port.
+    DCB probe = {};
+    probe.DCBlength = sizeof probe;
+    if (!GetCommState(handle, &probe)) {
+        const DWORD error = GetLastError();
+        return failedOpen(PortOpenFailure::NotSerial, failure("GetCommState", device, error),
+                          error);
     }
     std::string problem = port->applyRawLine(baud);
     if (!problem.empty()) {
-        return {nullptr, problem};
+        return failedOpen(PortOpenFailure::SettingsRefused, problem, GetLastError());
     }
     COMMTIMEOUTS timeouts = serialTimeouts();
     if (!SetCommTimeouts(handle, &timeouts)) {
-        return {nullptr, failure("SetCommTimeouts", device, GetLastError())};
+        const DWORD error = GetLastError();
+        return failedOpen(PortOpenFailure::SettingsRefused,
+                          failure("SetCommTimeouts", device, error), error);
     }
     // Queue sizes are a recommendation that a driver may round or ignore; a
     // refusal does not make the line unusable.
     SetupComm(handle, kSerialQueueBytes, kSerialQueueBytes);
-    return {std::move(port), {}};
+    PortOpenResult result;
+    result.port = std::move(port);
+    return result;
 }
 
 std::string Win32SerialPort::applyRawLine(uint32_t baud) {
@@ -303,6 +325,21 @@ void Win32SerialPort::drainAndClose() {
 }
 
 }  // namespace
+
+PortOpenFailure openFailureOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            return PortOpenFailure::NotFound;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_BUSY:
+            return PortOpenFailure::InUse;
+        default:
+            return PortOpenFailure::Other;
+    }
+}
 
 std::string serialDevicePath(const std::string& name) {
     const bool comName = name.size() > 3 && (name[0] == 'C' || name[0] == 'c') &&

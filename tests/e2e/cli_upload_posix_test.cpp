@@ -5,41 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "handset_device_posix.h"
 #include "sim/device_config.h"
 #include "uploader_fixture_posix.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-constexpr uint32_t kHandset = sim::kDefaultIdentification;  // 0x00020001
-constexpr size_t kStreamChunk = 1024;
-
-// A Quenda image: four records, then a stream of four chunks.
-struct QuendaImage {
-    std::vector<uint8_t> sync = {0x01, 0x11, 0x13, 0xFF};
-    std::vector<uint8_t> stream = patternBytes(4 * kStreamChunk, 7);
-    sim::FirmwareImageBuilder builder;
-
-    explicit QuendaImage(uint32_t listedDevice) {
-        builder.productCode(2).version(0x01040002).deviceId(listedDevice);
-        builder.byteRecordA(0x21).valueRecord32(0x08004000).syncRecord(sync).byteRecordB(0x22);
-        builder.stream(stream);
-    }
-    std::vector<sim::ReceivedRecord> records() const {
-        return {{0x16, {0x21}}, {0x19, {0x00, 0x40, 0x00, 0x08}}, {0x18, sync}, {0x17, {0x22}}};
-    }
-};
-
-sim::DeviceConfig handset(uint32_t initialBaud = sim::kLowSpeed) {
-    // Copied from one default device: GCC 12 at -O2 misreads the default garbage
-    // bytes' initialiser list when the constructor is inlined here (-Warray-bounds).
-    static const sim::DeviceConfig kDefaultDevice;
-    sim::DeviceConfig config = kDefaultDevice;
-    config.initialBaud = initialBaud;
-    config.transferParams[2] = kStreamChunk;
-    return config;
-}
 
 // What an upload of `total` steps prints: the status lines exactly, and between
 // the ready status and "Upload finished." progress lines whose counts rise and
@@ -234,7 +206,15 @@ TEST_F(UploaderTest, GivesUpOnADeviceThatNeverAnswersWithinTheTimeOut) {
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(splitLines(run.out), concat(kConnected, {"Connection closed"}));
     EXPECT_EQ(run.err,
-              "Timed out after 2 s waiting for the device to answer the connection handshake.\n");
+              "Timed out after 2 s waiting for the device to answer the connection handshake.\n"
+              "The last frame sent, Identify (AA 01 01) at 9600 baud, was not answered; the "
+              "device has answered nothing at all.\n"
+              "Check that " +
+                  port +
+                  " is the device's port, that the cable is plugged in at both ends, and that "
+                  "the device is switched on and in a state that answers (not busy in a menu or "
+                  "asleep).\n"
+                  "The device may be listening at the other line speed: try --baud 115200.\n");
 }
 
 TEST_F(UploaderTest, CtrlCClosesThePortAndExitsWith130) {

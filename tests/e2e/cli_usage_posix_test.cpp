@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "uploader_fixture_posix.h"
+#include "util/version.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_F(UploaderTest, HelpAndVersionGoToStandardOutput) {
         {{"info", "--help"}, "Usage: solvane-upload info"},
         {{"ports", "--help"}, "Usage: solvane-upload ports"},
         {{"simulate", "--help"}, "--never-answer-identify"},
-        {{"--version"}, "solvane-upload 1.3.0"},
+        {{"--version"}, "solvane-upload " SOLVANE_VERSION_TEXT "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.front());
@@ -81,8 +82,10 @@ TEST_F(UploaderTest, UsageErrorsSayWhatIsWrongAndExitWithTwo) {
 
 // Files are checked before any port is opened: the device hears nothing.
 TEST_F(UploaderTest, RefusesUnusableFilesBeforeOpeningThePort) {
-    sim::FirmwareImageBuilder outside = smallQuendaImage();
-    outside.record({3, 0, 8, 0x00FFFFFF});  // a SyncRecord far beyond the payload
+    // A SyncRecord far beyond the payload, before the stream, so that it is sent.
+    sim::FirmwareImageBuilder outside;
+    outside.productCode(2).deviceId(sim::kDefaultIdentification).byteRecordA(0x01);
+    outside.record({3, 0, 8, 0x00FFFFFF}).stream(patternBytes(2048, 5));
     struct Case {
         const char* what;
         std::string file;
@@ -138,7 +141,8 @@ TEST_F(UploaderTest, InfoDescribesTheFileAsTheDialogWould) {
         "Devices:      0x00020001",
         "Records:      3 (ByteRecordA 1, StreamSizeRecord 1, StreamRecord 1)",
         "Payload:      2048 bytes",
-        "Well formed:  yes",
+        "Upload:       streamed upload (device types 2, 3, 5, 6, 257): yes, sends every record",
+        "Uploadable:   yes",
     };
     for (const std::string& line : expected) {
         EXPECT_TRUE(contains(run.out, line + "\n")) << line << "\n" << run.out;

@@ -17,30 +17,6 @@ namespace {
 
 constexpr int kDevicePort = 5;
 
-// Crops the virtual display to the window, once it is active and has painted.
-bool shoot(HWND window, const std::string& folder, const std::string& name) {
-    SetForegroundWindow(window);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored);
-    RECT box;
-    GetWindowRect(window, &box);
-    const std::string file = folder + "/" + name + ".png";
-    DeleteFileW(windowsPathOf(file).c_str());
-    const std::string geometry = std::to_string(box.right - box.left) + "x" +
-                                 std::to_string(box.bottom - box.top) + "+" +
-                                 std::to_string(box.left) + "+" + std::to_string(box.top);
-    if (!startNativeProgram("/usr/bin/import -window root -crop " + geometry + " +repage " +
-                            file)) {
-        return false;
-    }
-    return waitForWindow([&]() -> HWND {
-               return GetFileAttributesW(windowsPathOf(file).c_str()) != INVALID_FILE_ATTRIBUTES
-                          ? window
-                          : nullptr;
-           }) != nullptr;
-}
-
 TEST(GuiScreenshots, EachStepAndTheAboutBox) {
     const char* folder = std::getenv("SOLVANE_SCREENSHOT_DIR");
     if (folder == nullptr) {

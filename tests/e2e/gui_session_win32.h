@@ -178,11 +178,44 @@ class DeviceServer {
     bool stopped_ = false;
 };
 
+// The folder of the Windows programs under test, a machine path: the one that
+// SOLVANE_PROGRAM_DIR names (scripts/check-packages.sh names the unpacked zip),
+// else the build's.
+inline std::string programFolder() {
+    const char* folder = std::getenv("SOLVANE_PROGRAM_DIR");
+    return folder != nullptr && *folder != '\0' ? folder : SOLVANE_BINARY_DIR;
+}
+
+// Crops the virtual display to the window into FOLDER/NAME.png, once the window
+// is active and has painted (scripts/screenshots.sh gives the display).
+inline bool shoot(HWND window, const std::string& folder, const std::string& name) {
+    SetForegroundWindow(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored);
+    RECT box;
+    GetWindowRect(window, &box);
+    const std::string file = folder + "/" + name + ".png";
+    DeleteFileW(windowsPathOf(file).c_str());
+    const std::string geometry = std::to_string(box.right - box.left) + "x" +
+                                 std::to_string(box.bottom - box.top) + "+" +
+                                 std::to_string(box.left) + "+" + std::to_string(box.top);
+    if (!startNativeProgram("/usr/bin/import -window root -crop " + geometry + " +repage " +
+                            file)) {
+        return false;
+    }
+    return waitForWindow([&]() -> HWND {
+               return GetFileAttributesW(windowsPathOf(file).c_str()) != INVALID_FILE_ATTRIBUTES
+                          ? window
+                          : nullptr;
+           }) != nullptr;
+}
+
 // SolvaneUploader.exe as a process of its own.
 class UploaderProcess {
   public:
     UploaderProcess() {
-        std::wstring exe = windowsPathOf(std::string(SOLVANE_BINARY_DIR) + "/SolvaneUploader.exe");
+        std::wstring exe = windowsPathOf(programFolder() + "/SolvaneUploader.exe");
         std::wstring command = L"\"" + exe + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);

@@ -43,7 +43,8 @@ std::string uploaderPath() {
     return std::string(SOLVANE_BINARY_DIR) + "/solvane-upload";
 }
 
-RunningProgram::RunningProgram(const std::vector<std::string>& arguments) {
+RunningProgram::RunningProgram(const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& launcher) {
     int outPipe[2];
     int errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -58,10 +59,12 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments) {
     posix_spawnattr_init(&attributes);
     resetSignals(attributes);
 
-    const std::string program = uploaderPath();
+    std::vector<std::string> words = launcher;
+    words.push_back(uploaderPath());
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const std::string program = words.front();
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) {
+    for (const std::string& argument : words) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
@@ -152,7 +155,13 @@ ProgramResult RunningProgram::finish(std::chrono::milliseconds deadline) {
 
 ProgramResult runUploader(const std::vector<std::string>& arguments,
                           std::chrono::milliseconds deadline) {
-    RunningProgram program(arguments);
+    return runUploaderVia({}, arguments, deadline);
+}
+
+ProgramResult runUploaderVia(const std::vector<std::string>& launcher,
+                             const std::vector<std::string>& arguments,
+                             std::chrono::milliseconds deadline) {
+    RunningProgram program(arguments, launcher);
     return program.finish(deadline);
 }
 

@@ -16,7 +16,10 @@ struct ProgramResult {
 
 class RunningProgram {
   public:
-    explicit RunningProgram(const std::vector<std::string>& arguments);
+    // launcher: a program and its arguments that start solvane-upload (setpriv, to
+    // run it as another user); empty to start it directly.
+    explicit RunningProgram(const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& launcher = {});
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
@@ -44,6 +47,10 @@ class RunningProgram {
 // Runs solvane-upload with these arguments to the end.
 ProgramResult runUploader(const std::vector<std::string>& arguments,
                           std::chrono::milliseconds deadline = std::chrono::seconds(60));
+// The same, started through a launcher (see RunningProgram).
+ProgramResult runUploaderVia(const std::vector<std::string>& launcher,
+                             const std::vector<std::string>& arguments,
+                             std::chrono::milliseconds deadline = std::chrono::seconds(60));
 
 std::string uploaderPath();
 std::vector<std::string> splitLines(const std::string& text);

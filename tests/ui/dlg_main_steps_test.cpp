@@ -223,6 +223,44 @@ const FileCase kFileCases[] = {
      },
      kNotValid, -1},
     {"DataFileWithoutPayload", [](const auto& p) { return writeDataFile(p, {}); }, kNotValid, -1},
+    // Judged by the procedures of the devices the image lists.
+    {"RecordsTheBasicUploadNeverSends",
+     [](const auto& p) {
+         return sim::FirmwareImageBuilder()
+             .productCode(1)
+             .deviceId(0x00010007)
+             .byteRecordA(1)
+             .record({8, 0, 0, 900})
+             .record({3, 0, 200, 0x7FFFFFFF})
+             .writeFile(p);
+     },
+     L"Validated: Orlan Firmware, version: 00.00.00.00", 0},
+    {"PayloadOutOfRangeThatNothingReads",
+     [](const auto& p) {
+         std::vector<uint8_t> bytes =
+             sim::FirmwareImageBuilder().productCode(1).byteRecordA(1).stepRecord(2).build();
+         return sim::overwriteU32(bytes, sim::header_field::kPayloadLength, 0x00100000) &&
+                sim::writeBytesToFile(p, bytes);
+     },
+     L"Validated: Orlan Firmware, version: 00.00.00.00", 0},
+    {"OnlyAnEmptyStream",
+     [](const auto& p) {
+         return sim::FirmwareImageBuilder()
+             .productCode(2)
+             .deviceId(0x00020001)
+             .stream({})
+             .writeFile(p);
+     },
+     kNotValid, -1},
+    {"OnlyTheUnlistedProcedureCouldUploadIt",
+     [](const auto& p) {
+         return sim::FirmwareImageBuilder()
+             .productCode(1)
+             .deviceId(0x00010007)
+             .stream({1, 2, 3, 4})
+             .writeFile(p);
+     },
+     kNotValid, -1},
     {"OrlanFirmware", [](const auto& p) { return writeFirmware(p, 1, 0x01030007); },
      L"Validated: Orlan Firmware, version: 01.03.00.07", 0},
     {"QuendaFirmware", [](const auto& p) { return writeFirmware(p, 2, 0x02000100); },

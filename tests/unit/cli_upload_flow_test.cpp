@@ -138,7 +138,7 @@ TEST_F(UploadFlowTest, ADataFileStartsOnItsReadyStatus) {
 // The engine closes the port itself after these; the answer to the program's
 // own disconnect ("Error: Not connected yet") is then not shown.
 TEST_F(UploadFlowTest, FailuresEndWithExitOneAndNoNoiseFromTheCleanUp) {
-    const uint32_t connectionFailures[] = {6, 7, 8, 9, 10, 11, 14};
+    const uint32_t connectionFailures[] = {6, 7, 8, 9, 10, 11};
     for (uint32_t status : connectionFailures) {
         SCOPED_TRACE(status);
         output_ = RecordingOutput{};
@@ -162,6 +162,105 @@ TEST_F(UploadFlowTest, FailuresEndWithExitOneAndNoNoiseFromTheCleanUp) {
         EXPECT_EQ(flow_->exitCode(), kExitDeviceFailed);
         EXPECT_EQ(output_.statuses.back(), kStatusConnectionClosed);
     }
+}
+
+// "Bootloader not present" ends the run only when the engine closes the port
+// after it; after a restart it keeps the port open for the bootloader's answer.
+TEST_F(UploadFlowTest, NoBootloaderEndsTheRunOnlyWhenTheEngineClosesThePort) {
+    make(false);
+    flow_->handle(connection(kStatusBootloaderNotPresent));
+    EXPECT_EQ(take(), UploadFlow::Command::None);
+    flow_->onPortClosed();
+    EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+    flow_->handle(connection(kStatusNotConnectedYet));
+    EXPECT_EQ(flow_->phase(), UploadFlow::Phase::Finished);
+    EXPECT_EQ(flow_->exitCode(), kExitDeviceFailed);
+    EXPECT_FALSE(flow_->retriable());
+    EXPECT_EQ(output_.statuses.back(), kStatusBootloaderNotPresent);
+
+    output_ = RecordingOutput{};
+    make(false);
+    flow_->handle(connection(kStatusBootloaderNotPresent));
+    EXPECT_EQ(take(), UploadFlow::Command::None);
+    flow_->handle(bootInfo(4, 1));
+    EXPECT_EQ(take(), UploadFlow::Command::StartUpload);
+    flow_->handle(upload(kStatusUploadFinished));
+    EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+    flow_->onPortClosed();  // the close we asked for changes nothing
+    flow_->handle(connection(kStatusConnectionClosed));
+    EXPECT_EQ(flow_->exitCode(), kExitSuccess);
+
+    // A restarted device whose bootloader never answers: the time-out says so,
+    // and another attempt would meet the same device.
+    output_ = RecordingOutput{};
+    make(false);
+    flow_->handle(connection(kStatusBootloaderNotPresent));
+    flow_->onTimeOut();
+    EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+    ASSERT_EQ(output_.diagnostics.size(), 1u);
+    EXPECT_EQ(output_.diagnostics[0],
+              "Timed out after 30 s waiting for the device to start its "
+              "bootloader after the restart.");
+    EXPECT_FALSE(flow_->retriable());
+
+    // Once the bootloader has answered, a silence during the upload is a line fault.
+    output_ = RecordingOutput{};
+    make(false);
+    flow_->handle(connection(kStatusBootloaderNotPresent));
+    flow_->handle(bootInfo(4, 1));
+    take();
+    flow_->onTimeOut();
+    EXPECT_TRUE(flow_->retriable());
+}
+
+// Which failures another attempt may mend, and that the result of a failure to
+// be retried is left to the attempt that ends the run.
+TEST_F(UploadFlowTest, LineFaultsDuringTheUploadMayBeRetriedRefusalsNot) {
+    struct Case {
+        const char* what;
+        bool uploading;
+        uint32_t uploadStatus;  // 0: the port closes under the upload instead
+        bool retriable;
+    };
+    const Case cases[] = {
+        {"communication error", true, kStatusCommunicationError, true},
+        {"wrong echo", true, kStatusSyncError, true},
+        {"port lost", true, 0, true},
+        {"invalid parameters", true, kStatusInvalidParameters, false},
+        {"bad destination address", true, kStatusBadDestinationAddress, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool retryLeft : {false, true}) {
+            output_ = RecordingOutput{};
+            flow_ = std::make_unique<UploadFlow>(UploadFlow::Settings{true, false, 30, retryLeft},
+                                                 output_);
+            flow_->handle(connection(kStatusReadyForDataFile));
+            take();
+            if (c.uploadStatus != 0) {
+                flow_->handle(upload(c.uploadStatus));
+            } else {
+                flow_->onPortClosed();
+            }
+            EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+            flow_->handle(connection(kStatusConnectionClosed));
+            EXPECT_EQ(flow_->phase(), UploadFlow::Phase::Finished);
+            EXPECT_EQ(flow_->exitCode(), kExitDeviceFailed);
+            EXPECT_EQ(flow_->retriable(), c.retriable);
+            EXPECT_EQ(output_.results, retryLeft && c.retriable ? 0 : 1);
+        }
+    }
+    // Refusals while connecting, and an image the device is not listed in.
+    for (uint32_t status : {kStatusIncompatibleDevice, kStatusUnknownDevice,
+                            kStatusCannotConnectSafeMode, kStatusCannotOpenPort}) {
+        SCOPED_TRACE(status);
+        make(false);
+        flow_->handle(connection(status));
+        EXPECT_FALSE(flow_->retriable());
+    }
+    make(false);
+    flow_->handle(bootInfo(3, 0));
+    EXPECT_FALSE(flow_->retriable());
 }
 
 TEST_F(UploadFlowTest, TimeOutsSayWhatWasAwaitedAndExitWithThree) {

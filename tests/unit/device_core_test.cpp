@@ -456,4 +456,47 @@ TEST_F(DeviceCoreTest, WrongCheckByteIsOneBitOff) {
     EXPECT_EQ(content().blocks.at(7).checkByte, 0xFF);
 }
 
+// A passing fault: only the asked end of block in the device's life is wrong,
+// whichever block it belongs to, so a second upload of the same block is not.
+TEST_F(DeviceCoreTest, WrongCheckByteAtOneBlockEndOnly) {
+    sim::DeviceConfig config;
+    config.blockSize = 2;
+    config.faults.wrongCheckByteAtBlockEnd = 2;
+    make(config);
+    const uint8_t expected[] = {0xFF, 0xFE, 0xFF, 0xFF};
+    const uint16_t blocks[] = {0, 1, 1, 2};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        send(beginBlock(blocks[i]));
+        send(longFrame(0x16, hex("0F F0")));
+        EXPECT_EQ(send(kEndBlock), (Bytes{0x55, 0x02, 0x15, expected[i]}));
+    }
+}
+
+// After the restart the first query finds the application still starting; the
+// bootloader announces itself once asked to, and not before the query came.
+TEST_F(DeviceCoreTest, ARestartedBootloaderAnnouncesItselfAfterTheFirstQuery) {
+    sim::DeviceConfig config;
+    config.bootStatus = sim::kStatusApplicationRunning;
+    config.statusAfterRestart = sim::kStatusApplicationRunning;
+    config.announcesBootloader = true;
+    make(config);
+    EXPECT_EQ(send(kQuery), hex("55 02 0E 01"));
+    EXPECT_FALSE(core->announcementPending()) << "no restart yet";
+    send(kEnter);
+    EXPECT_FALSE(core->announcementPending()) << "nobody has asked yet";
+    EXPECT_EQ(send(kQuery), hex("55 02 0E 01"));
+    EXPECT_TRUE(core->announcementPending());
+    EXPECT_TRUE(send(kGetBootInfo).empty()) << "still starting";
+
+    Bytes announcement;
+    core->announceBootloader(announcement);
+    EXPECT_EQ(announcement, hex("55 02 0E 04"));
+    EXPECT_FALSE(core->announcementPending());
+    core->announceBootloader(announcement);
+    EXPECT_EQ(announcement.size(), 4u) << "announced once";
+    EXPECT_EQ(send(kQuery), hex("55 02 0E 04"));
+    EXPECT_EQ(send(kGetBootInfo).size(), 8u);
+}
+
 }  // namespace

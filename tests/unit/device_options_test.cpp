@@ -25,6 +25,8 @@ TEST(DeviceOptionsTest, SetsTheFieldItNames) {
         {"boot-status", "1", [](const sim::DeviceConfig& c) { return c.bootStatus == 1; }},
         {"status-after-restart", "2",
          [](const sim::DeviceConfig& c) { return c.statusAfterRestart == 2; }},
+        {"announces-bootloader", "",
+         [](const sim::DeviceConfig& c) { return c.announcesBootloader; }},
         {"initial-baud", "115200",
          [](const sim::DeviceConfig& c) { return c.initialBaud == 115200u; }},
         {"report-byte", "0xFF", [](const sim::DeviceConfig& c) { return c.reportByte == 0xFF; }},
@@ -54,6 +56,8 @@ TEST(DeviceOptionsTest, SetsTheFieldItNames) {
         {"wrong-echo", "", [](const sim::DeviceConfig& c) { return c.faults.wrongEcho; }},
         {"wrong-check-byte", "",
          [](const sim::DeviceConfig& c) { return c.faults.wrongCheckByte; }},
+        {"wrong-check-byte-at-block-end", "2",
+         [](const sim::DeviceConfig& c) { return c.faults.wrongCheckByteAtBlockEnd == 2u; }},
         {"hang-up-at-frame", "9",
          [](const sim::DeviceConfig& c) { return c.faults.hangUpAtFrame == 9u; }},
     };

@@ -126,25 +126,67 @@ TEST_F(FirmwareUploadTest, StreamedUploadSendsValueRecordsTheSameWay) {
     EXPECT_EQ(h.listener.take(), std::vector<Note>{uploadStatus(kStatusUploadFinished)});
 }
 
-TEST_F(FirmwareUploadTest, BasicUploadStopsAtRecordsItDoesNotKnow) {
+// What follows such a record is for other procedures: the basic upload ends
+// there, finished once the device has answered the last frame sent.
+TEST_F(FirmwareUploadTest, BasicUploadEndsAtRecordsItDoesNotKnow) {
     struct Case {
         const char* name;
         std::vector<Record> records;
-        std::vector<Note> notes;
     };
     const Case cases[] = {
-        {"stream size in the middle", {record(1), record(8, 0, 0, 10), record(2)}, {}},
-        {"type 200 in the middle", {record(1), record(200), record(2)}, {}},
-        {"type 0 last", {record(1), record(0)}, {uploadStatus(kStatusUploadFinished)}},
+        {"stream size in the middle", {record(1), record(8, 0, 0, 10), record(2)}},
+        {"type 200 in the middle", {record(1), record(200), record(2)}},
+        {"a StreamRecord without a stream size last", {record(1), record(9, 0, 0, 500)}},
+        {"type 0 last", {record(1), record(0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         connect(kBasicDevice, firmwareImage(c.records, {0}));
         EXPECT_EQ(upload().size(), 1u);
+        EXPECT_TRUE(h.listener.take().empty());
         EXPECT_TRUE(answer().empty());
         EXPECT_EQ(h.protocol.engineState(), kStateIdle);
-        EXPECT_EQ(h.listener.take(), c.notes);
+        EXPECT_EQ(h.listener.take(), std::vector<Note>{uploadStatus(kStatusUploadFinished)});
         EXPECT_TRUE(answer().empty());
+        EXPECT_TRUE(h.listener.take().empty());
+    }
+}
+
+// The loader leaves an image without a payload when its length is out of range;
+// records that carry no bytes still go, and nothing reads the missing payload.
+TEST_F(FirmwareUploadTest, RecordsThatReadNoPayloadGoWithoutOne) {
+    struct Case {
+        uint16_t device;
+        std::vector<Record> records;
+        std::vector<Bytes> frames;
+    };
+    const Case cases[] = {
+        {kBasicDevice,
+         {record(1, 0x01), record(3, 0, 0, 40), record(5, 0, 0, 9), record(6, 0x06),
+          record(8, 0, 0, 99), record(4, 0, 2, 0)},
+         {{0xAA, 0x03, 0x16, 0x01, 0x01},
+          {0xAA, 0x03, 0x18, 0x01, 0x00},
+          {0xAA, 0x03, 0x1A, 0x01, 0x00},
+          {0xAA, 0x03, 0x1B, 0x01, 0x06}}},
+        {kStreamedDevice,
+         {record(3, 0, 0, 7), record(5, 0, 9, 0), record(2, 0x02), record(8, 0, 0, 0),
+          record(9, 0, 0, 1000)},
+         {{0xAA, 0x03, 0x18, 0x01, 0x00}, {0xAA, 0x03, 0x17, 0x01, 0x02}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        LoadedImage image = firmwareImage(c.records, {}, 4);
+        image.outcome = LoadOutcome::PayloadRejected;
+        connect(c.device, image, 0);
+        std::vector<Bytes> frames = upload();
+        for (size_t i = 1; i < c.frames.size(); ++i) {
+            for (Bytes& frame : answer()) {
+                frames.push_back(frame);
+            }
+        }
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_TRUE(answer().empty());
+        EXPECT_EQ(h.listener.take().back(), uploadStatus(kStatusUploadFinished));
     }
 }
 
@@ -366,9 +408,21 @@ TEST_F(StreamedUploadTest, ChunkSizeMustFitALongFrameWhenTheImageHasAStream) {
     EXPECT_EQ(upload().size(), 1u);
 }
 
+TEST_F(StreamedUploadTest, AnEmptyStreamEndsTheUploadAfterTheRecordsBeforeIt) {
+    // The chunk size is never used, so the device's 0 is not held against the image.
+    connect(kStreamedDevice,
+            firmwareImage({record(1, 0x0A), record(8, 0, 0, 0), record(9, 0, 0, 500), record(2)},
+                          pattern(4)),
+            0);
+    EXPECT_EQ(upload(), (std::vector<Bytes>{{0xAA, 0x03, 0x16, 0x01, 0x0A}}));
+    EXPECT_TRUE(h.listener.take().empty());
+    EXPECT_TRUE(answer().empty());
+    EXPECT_EQ(h.listener.take(), std::vector<Note>{uploadStatus(kStatusUploadFinished)});
+}
+
+// Wrong for either procedure.
 TEST_F(FirmwareUploadTest, ImagesThatCannotBeUploadedAreRefusedBeforeAnythingIsSent) {
-    auto withOutcome = [](LoadOutcome outcome) {
-        LoadedImage image = firmwareImage({record(1)}, {0});
+    auto withOutcome = [](LoadedImage image, LoadOutcome outcome) {
         image.outcome = outcome;
         return image;
     };
@@ -383,18 +437,17 @@ TEST_F(FirmwareUploadTest, ImagesThatCannotBeUploadedAreRefusedBeforeAnythingIsS
     };
     const Case cases[] = {
         {"nothing loaded", LoadedImage{}},
-        {"record table rejected", withOutcome(LoadOutcome::RecordsRejected)},
-        {"payload rejected", withOutcome(LoadOutcome::PayloadRejected)},
+        {"record table rejected",
+         withOutcome(firmwareImage({}, {0}), LoadOutcome::RecordsRejected)},
+        {"payload rejected and read",
+         withOutcome(firmwareImage({record(1), record(4, 0, 2, 0)}, {}),
+                     LoadOutcome::PayloadRejected)},
         {"a data file", asDataFile()},
-        {"no payload", firmwareImage({record(1)}, {})},
         {"no records", firmwareImage({}, {0})},
         {"sync record over 251 bytes", firmwareImage({record(3, 0, 252, 0)}, Bytes(504))},
         {"sync echo outside the payload", firmwareImage({record(3, 0, 2, 0)}, Bytes(3))},
-        {"data record outside the payload", firmwareImage({record(5, 0, 4, 2)}, Bytes(5))},
         {"value record of 3 bytes", firmwareImage({record(4, 0, 3, 0)}, Bytes(4))},
         {"value record outside the payload", firmwareImage({record(4, 0, 4, 1)}, Bytes(4))},
-        {"stream beyond the payload",
-         firmwareImage({record(8, 0, 0, 100), record(9, 0, 0, 10)}, Bytes(100))},
     };
     for (uint16_t device : {kBasicDevice, kStreamedDevice}) {
         for (const Case& c : cases) {
@@ -407,7 +460,9 @@ TEST_F(FirmwareUploadTest, ImagesThatCannotBeUploadedAreRefusedBeforeAnythingIsS
     }
 }
 
-TEST_F(FirmwareUploadTest, ImagesWithNothingTheDevicesProcedureSendsAreRefused) {
+// Judged by the connected device's procedure: what it would send must be framable
+// and inside the payload, and it must send something.
+TEST_F(FirmwareUploadTest, WhatTheDevicesProcedureCannotSendIsRefusedBeforeAnythingGoes) {
     struct Case {
         const char* name;
         uint16_t device;
@@ -420,6 +475,16 @@ TEST_F(FirmwareUploadTest, ImagesWithNothingTheDevicesProcedureSendsAreRefused) 
         {"only a stream for the basic procedure",
          kBasicDevice,
          {record(8, 0, 0, 4), record(9, 0, 0, 0)}},
+        {"a stream of length 0 and nothing else",
+         kStreamedDevice,
+         {record(6), record(8, 0, 0, 0), record(9, 0, 0, 0), record(1)}},
+        {"a StreamRecord without its length", kStreamedDevice, {record(1), record(9, 0, 0, 0)}},
+        {"a data record outside the payload before the basic stop",
+         kBasicDevice,
+         {record(1), record(5, 0, 4, 6), record(0)}},
+        {"a stream beyond the payload",
+         kStreamedDevice,
+         {record(1), record(8, 0, 0, 100), record(9, 0, 0, 2)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

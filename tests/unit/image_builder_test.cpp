@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/firmware_check.h"
 #include "engine/upload_file.h"
 #include "sim/echo_rule.h"
 #include "upload_file_fixtures.h"
@@ -62,8 +63,10 @@ TEST_F(ImageBuilderTest, AFirmwareImageRoundTripsThroughTheEngineLoader) {
         EXPECT_EQ(image.progressTotal, 2u) << "defaults to the number of StepRecords";
         expectSameRecords(image.records, builder.records());
         EXPECT_EQ(image.payload, builder.payload());
-        std::string reason;
-        EXPECT_TRUE(isWellFormedFirmware(image, reason)) << reason;
+        for (UploadProcedure procedure : {UploadProcedure::Basic, UploadProcedure::Streamed}) {
+            const ProcedureCheck check = checkProcedure(image, procedure);
+            EXPECT_TRUE(check.canUpload) << check.reason;
+        }
     }
 }
 
@@ -136,9 +139,9 @@ TEST_F(ImageBuilderTest, DamagedBuiltImagesAreCaughtByTheEngine) {
     sim::FirmwareImageBuilder outside;
     outside.dataRecord({1, 2, 3}).record({kDataRecord, 0, 4, 0});
     ASSERT_EQ(load(outside.build()), LoadOutcome::Loaded);
-    std::string reason;
-    EXPECT_FALSE(isWellFormedFirmware(image, reason));
-    EXPECT_EQ(reason, "record 2 (DataRecord) refers to bytes outside the payload");
+    const ProcedureCheck check = checkProcedure(image, UploadProcedure::Basic);
+    EXPECT_FALSE(check.canUpload);
+    EXPECT_EQ(check.reason, "record 2 (DataRecord) refers to bytes outside the payload");
 
     // A header that claims more payload than the file holds.
     std::vector<uint8_t> bytes = everyRecordKind().build();

@@ -1,3 +1,4 @@
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,22 @@ TEST(PortNameOrderTest, NumbersInNamesCompareAsNumbers) {
     for (const Case& c : cases) {
         EXPECT_EQ(sortedNames(c.given), c.sorted);
     }
+}
+
+// Ports with a Device Manager name show it; the others keep what they had.
+TEST(PortDisplayNameTest, NamesReplaceTheDescriptionWhereThereIsOne) {
+    std::vector<SerialPortInfo> ports = {
+        {"COM3", "\\Device\\VCP0"}, {"COM1", "\\Device\\Serial0"}, {"COM7", "\\Device\\X"}};
+    const std::map<std::string, std::string> names = {
+        {"COM3", "USB Serial Port (COM3)"},
+        {"COM1", "Communications Port (COM1)"},
+        {"COM7", ""},                          // nothing to show: keep the description
+        {"COM9", "Bluetooth Serial (COM9)"}};  // not present: not added
+    applyDisplayNames(ports, names);
+    ASSERT_EQ(ports.size(), 3u);
+    EXPECT_EQ(ports[0].description, "USB Serial Port (COM3)");
+    EXPECT_EQ(ports[1].description, "Communications Port (COM1)");
+    EXPECT_EQ(ports[2].description, "\\Device\\X");
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/event.h"
+#include "platform/port_diagnosis.h"
 #include "platform/serial_port.h"
+#include "platform/win32/serial_port_win32.h"
 #include "win32/watchdog.h"
 
 namespace {
@@ -299,7 +301,36 @@ TEST(SerialPortOpenTest, APortThatDoesNotExistCannotBeOpened) {
         PortOpenResult opened = openSerialDevice(c.name, 9600);
         EXPECT_FALSE(opened.port) << c.name;
         EXPECT_NE(opened.error.find(c.device), std::string::npos) << opened.error;
+        EXPECT_EQ(opened.failure, PortOpenFailure::NotFound) << c.name;
+        EXPECT_NE(opened.systemError, 0) << c.name;
     }
+}
+
+// Windows gives a COM port to one program at a time and answers the next with
+// "access denied": that is a port held by another program, not a lack of rights.
+// (Wine does not keep a second program out, so the code is checked here.)
+TEST(SerialPortOpenTest, AccessDeniedIsAPortHeldByAnotherProgram) {
+    struct Case {
+        DWORD error;
+        PortOpenFailure failure;
+    };
+    const Case cases[] = {
+        {ERROR_ACCESS_DENIED, PortOpenFailure::InUse},
+        {ERROR_SHARING_VIOLATION, PortOpenFailure::InUse},
+        {ERROR_FILE_NOT_FOUND, PortOpenFailure::NotFound},
+        {ERROR_PATH_NOT_FOUND, PortOpenFailure::NotFound},
+        {ERROR_GEN_FAILURE, PortOpenFailure::Other},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(openFailureOf(c.error), c.failure) << c.error;
+    }
+    PortOpenResult held;
+    held.failure = PortOpenFailure::InUse;
+    held.systemError = ERROR_ACCESS_DENIED;
+    EXPECT_EQ(explainPortOpenFailure("COM3", held),
+              "COM3 is held by another program.\nWindows lets one program at a time use a port: "
+              "close the program that uses it (a telescope-control server, a terminal program), "
+              "then try again.");
 }
 
 }  // namespace

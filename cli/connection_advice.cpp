@@ -1,0 +1,76 @@
+#include "cli/connection_advice.h"
+
+#include <cstdio>
+
+#include "engine/boot_commands.h"
+
+namespace {
+
+struct CommandName {
+    uint8_t command;
+    const char* name;
+};
+
+constexpr CommandName kCommandNames[] = {
+    {kCmdIdentify, "Identify"},
+    {kCmdSetSpeed, "SetSpeed"},
+    {kCmdBootControl, "the bootloader query (BootControl)"},
+    {kCmdGetTransferParams, "GetTransferParams"},
+    {kCmdGetBootInfo, "GetBootInfo"},
+};
+
+constexpr uint8_t kShortFrameStart = 0xAA;
+constexpr size_t kCommandAt = 2;  // start byte, length, command
+constexpr size_t kSubCodeAt = 3;
+
+std::string frameName(const std::vector<uint8_t>& frame) {
+    if (frame.size() <= kCommandAt || frame[0] != kShortFrameStart) {
+        return "a frame";
+    }
+    const uint8_t command = frame[kCommandAt];
+    if (command == kCmdBootControl && frame.size() > kSubCodeAt &&
+        frame[kSubCodeAt] == kSubCodeEnterBootloader) {
+        return "the order to enter the bootloader (BootControl)";
+    }
+    for (const CommandName& entry : kCommandNames) {
+        if (entry.command == command) {
+            return entry.name;
+        }
+    }
+    return "command " + std::to_string(command);
+}
+
+std::string hexBytes(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    char hex[4];
+    for (uint8_t byte : bytes) {
+        std::snprintf(hex, sizeof hex, "%s%02X", text.empty() ? "" : " ", byte);
+        text += hex;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string unansweredConnectionAdvice(const ExchangeFacts& facts) {
+    std::string text;
+    if (facts.lastSent.empty()) {
+        text = "Nothing was sent to the device.\n";
+    } else {
+        const char* outcome = facts.lastAnswered ? ", was answered; nothing came since.\n"
+                              : facts.repliesReceived == 0
+                                  ? ", was not answered; the device has answered nothing at all.\n"
+                                  : ", was not answered.\n";
+        text = "The last frame sent, " + frameName(facts.lastSent) + " (" +
+               hexBytes(facts.lastSent) + ") at " + std::to_string(facts.baud) + " baud" + outcome;
+    }
+    text += "Check that " + facts.port +
+            " is the device's port, that the cable is plugged in at both ends, and that the "
+            "device is switched on and in a state that answers (not busy in a menu or asleep).";
+    if (facts.repliesReceived == 0 && facts.framesSent > 0) {
+        const char* other = facts.baud == kBaudHigh ? "9600" : "115200";
+        text += std::string("\nThe device may be listening at the other line speed: try --baud ") +
+                other + ".";
+    }
+    return text;
+}
