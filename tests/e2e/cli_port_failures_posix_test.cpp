@@ -34,14 +34,18 @@ class PortHolder {
     explicit PortHolder(const std::string& device) {
         pid_ = fork();
         if (pid_ == 0) {
+            // A group of its own, so that the sleep goes with flock at the end
+            // (left behind, it would hold the test runner's output open for a minute).
+            setpgid(0, 0);
             execl("/usr/bin/flock", "flock", "--exclusive", device.c_str(), "sleep", "60",
                   static_cast<char*>(nullptr));
             _exit(127);
         }
+        setpgid(pid_, pid_);  // also here: the destructor may come before the child runs
     }
     ~PortHolder() {
         if (pid_ > 0) {
-            kill(pid_, SIGTERM);
+            kill(-pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
     }
