@@ -6,24 +6,35 @@
 
 namespace {
 
-struct ProductPrefix {
+// Each product the tool knows: its name where the command line describes a file,
+// and the prefix of the dialog's validated-firmware text.
+struct Product {
     uint16_t productCode;
+    const char* name;
     const char* prefix;
 };
 
-const ProductPrefix kProductPrefixes[] = {
-    {1, "Validated: Orlan Firmware, version: "},  {2, "Validated: Quenda firmware, version: "},
-    {3, "Validated: Pelmar Firmware, version: "}, {5, "Validated: Sarvik firmware, version: "},
-    {6, "Validated: Varnox firmware, version: "}, {0x0101, "Validated: Tolmen firmware, version: "},
+const Product kProducts[] = {
+    {1, "Orlan controller", "Validated: Orlan Firmware, version: "},
+    {2, "Quenda handset", "Validated: Quenda firmware, version: "},
+    {3, "Pelmar controller", "Validated: Pelmar Firmware, version: "},
+    {5, "Sarvik", "Validated: Sarvik firmware, version: "},
+    {6, "Varnox", "Validated: Varnox firmware, version: "},
+    {0x0101, "Tolmen", "Validated: Tolmen firmware, version: "},
 };
 
-const char* prefixFor(uint16_t productCode) {
-    for (const ProductPrefix& entry : kProductPrefixes) {
+const Product* productFor(uint16_t productCode) {
+    for (const Product& entry : kProducts) {
         if (entry.productCode == productCode) {
-            return entry.prefix;
+            return &entry;
         }
     }
-    return "";
+    return nullptr;
+}
+
+const char* prefixFor(uint16_t productCode) {
+    const Product* product = productFor(productCode);
+    return product != nullptr ? product->prefix : "";
 }
 
 void appendVersion(uint32_t version, DialogText& text, int32_t position) {
@@ -72,4 +83,9 @@ std::string progressText(uint32_t done, uint32_t total) {
     DialogText text = {};
     buildProgressText(done, total, text);
     return text;
+}
+
+std::string productName(uint16_t productCode) {
+    const Product* product = productFor(productCode);
+    return product != nullptr ? product->name : "";
 }

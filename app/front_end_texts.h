@@ -34,3 +34,6 @@ void buildProgressText(uint32_t done, uint32_t total, DialogText& text);
 std::string firmwareText(uint16_t productCode, uint32_t version);
 std::string versionText(uint32_t version);
 std::string progressText(uint32_t done, uint32_t total);
+
+// "Orlan controller", "Quenda handset", ...; empty for a code no product uses.
+std::string productName(uint16_t productCode);

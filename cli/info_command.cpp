@@ -6,7 +6,6 @@
 
 #include "app/front_end_texts.h"
 #include "cli/exit_codes.h"
-#include "cli/file_texts.h"
 #include "engine/file_examination.h"
 
 CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/file_texts.h"
+#include "app/front_end_texts.h"
 #include "cli/progress_bar.h"
 #include "cli/text_output.h"
 #include "cli/usage_errors.h"
