@@ -1,32 +1,43 @@
 #include "cli/ports_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/exit_codes.h"
 #include "platform/port_list.h"
 
 CLI::App* addPortsCommand(CLI::App& app) {
-    return app.add_subcommand("ports", "List the serial ports present on this machine.");
+    return app.add_subcommand(
+        "ports",
+        "List the serial ports present on this machine, each with the stable names that "
+        "open it too (/dev/serial/by-id/..., /dev/serial0); any of them works as --port.");
 }
 
-int runPorts() {
-    const std::vector<SerialPortInfo> ports = listSerialPorts();
+std::string formatPortList(const std::vector<SerialPortInfo>& ports) {
     if (ports.empty()) {
-        std::printf("No serial ports found.\n");
-        return kExitSuccess;
+        return "No serial ports found.\n";
     }
     size_t width = 0;
     for (const SerialPortInfo& port : ports) {
         width = std::max(width, port.name.size());
     }
+    std::string text;
     for (const SerialPortInfo& port : ports) {
-        if (port.description.empty()) {
-            std::printf("%s\n", port.name.c_str());
-        } else {
-            std::printf("%-*s  %s\n", static_cast<int>(width), port.name.c_str(),
-                        port.description.c_str());
+        text += port.name;
+        if (!port.description.empty()) {
+            text += std::string(width - port.name.size() + 2, ' ') + port.description;
+        }
+        text += '\n';
+        // The other names of the same port, under it.
+        for (const std::string& stableName : port.stableNames) {
+            text += std::string(width + 2, ' ') + "also " + stableName + '\n';
         }
     }
+    return text;
+}
+
+int runPorts() {
+    std::fputs(formatPortList(listSerialPorts()).c_str(), stdout);
     return kExitSuccess;
 }

@@ -18,6 +18,13 @@ QString shownText(const SerialPortInfo& port) {
            QStringLiteral(")");
 }
 
+// A stable name is its own entry below the port it points at, so that it can be
+// picked: it opens the same port after the cable is plugged in again.
+QString stableNameText(const std::string& stableName, const SerialPortInfo& port) {
+    return QString::fromStdString(stableName) + QStringLiteral("  (same as ") +
+           QString::fromStdString(port.name) + QStringLiteral(")");
+}
+
 }  // namespace
 
 void putUsbAdaptersFirst(std::vector<SerialPortInfo>& ports) {
@@ -41,6 +48,9 @@ void PortBox::refresh() {
     clear();
     for (const SerialPortInfo& port : ports) {
         addItem(shownText(port), QString::fromStdString(port.name));
+        for (const std::string& stableName : port.stableNames) {
+            addItem(stableNameText(stableName, port), QString::fromStdString(stableName));
+        }
     }
     const int index = findData(QString::fromStdString(kept));
     if (index >= 0) {

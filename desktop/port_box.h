@@ -1,7 +1,8 @@
 #pragma once
 // The port list of step 2: the machine's serial ports with their descriptions,
-// USB adapters first, listed again each time the list is opened. A device path
-// typed by hand is accepted as well.
+// USB adapters first, each followed by its stable names (/dev/serial/by-id/...,
+// /dev/serial0), listed again each time the list is opened. A device path typed
+// by hand is accepted as well.
 #include <QComboBox>
 #include <functional>
 #include <string>

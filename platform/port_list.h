@@ -7,9 +7,14 @@
 struct SerialPortInfo {
     std::string name;         // what to open: /dev/ttyUSB0, COM3
     std::string description;  // driver and adapter, to tell ports apart
+    // Other names that open the same port and stay when a cable is plugged in
+    // again or the ports are numbered anew at start-up: /dev/serial/by-id/...,
+    // /dev/serial/by-path/..., /dev/serial0 on a Raspberry Pi. Linux only.
+    std::vector<std::string> stableNames = {};
 };
 
-// The serial ports present, in natural order of their names (COM2 before COM10).
+// The serial ports present, in natural order of their names (COM2 before COM10);
+// on Linux USB adapters come before the board's own ports.
 // Implemented per platform: sysfs on Linux, the SERIALCOMM registry key on
 // Windows, described there by the names Device Manager shows. Empty when none are found or the
 // system cannot be asked.

@@ -75,9 +75,56 @@ std::string describe(const fs::path& device) {
     return driver;
 }
 
+bool isUsbAdapter(const SerialPortInfo& port) {
+    return port.description.find("USB ") != std::string::npos;
+}
+
+// The links that udev (serial/by-id, serial/by-path) and Raspberry Pi OS
+// (serial0, serial1) make in the device folder, in that order, each folder's
+// sorted by name.
+std::vector<fs::path> stableLinksIn(const fs::path& devDir) {
+    std::vector<fs::path> links;
+    for (const char* folder : {"serial/by-id", "serial/by-path"}) {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (fs::directory_iterator entry(devDir / folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            found.push_back(entry->path());
+        }
+        std::sort(found.begin(), found.end());
+        links.insert(links.end(), found.begin(), found.end());
+    }
+    for (const char* alias : {"serial0", "serial1"}) {
+        links.push_back(devDir / alias);
+    }
+    return links;
+}
+
+// Gives each port the stable links that lead to its device file.
+void attachStableNames(std::vector<SerialPortInfo>& ports, const fs::path& devDir) {
+    for (const fs::path& link : stableLinksIn(devDir)) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(link, error))) {
+            continue;
+        }
+        const fs::path target = fs::canonical(link, error);
+        if (error) {
+            continue;  // a link left behind by a device that is gone
+        }
+        for (SerialPortInfo& port : ports) {
+            std::error_code portError;
+            if (fs::canonical(port.name, portError) == target && !portError) {
+                port.stableNames.push_back(link.string());
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
-std::vector<SerialPortInfo> listSerialPortsIn(const std::string& ttyClassDir) {
+std::vector<SerialPortInfo> listSerialPortsIn(const std::string& ttyClassDir,
+                                              const std::string& devDir) {
     std::vector<SerialPortInfo> ports;
     std::error_code error;
     for (fs::directory_iterator entry(ttyClassDir, error), end; !error && entry != end;
@@ -92,9 +139,13 @@ std::vector<SerialPortInfo> listSerialPortsIn(const std::string& ttyClassDir) {
         // sysfs writes '/' in a device name as '!'.
         std::string name = ttyDir.filename().string();
         std::replace(name.begin(), name.end(), '!', '/');
-        ports.push_back({"/dev/" + name, describe(device)});
+        ports.push_back({devDir + "/" + name, describe(device)});
     }
     sortPortsByName(ports);
+    // A telescope is usually on a USB adapter; the board's UARTs (ttyAMA0, the
+    // mini UART ttyS0 of a Raspberry Pi) come after.
+    std::stable_partition(ports.begin(), ports.end(), isUsbAdapter);
+    attachStableNames(ports, devDir);
     return ports;
 }
 

@@ -274,6 +274,37 @@ class DesktopWindowTest : public QObject {
         QCOMPARE(box->currentIndex(), 0);
     }
 
+    // Each port's stable names follow it as entries of their own; picking one
+    // hands that name, not the kernel's, to the port opener.
+    void stableNamesAreEntriesThatOpenTheSamePort() {
+        const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+        ports_ = {{"/dev/ttyUSB0", "ftdi_sio, USB 0403:6001 FTDI FT232R USB UART", {byId}},
+                  {"/dev/ttyAMA0", "uart-pl011", {"/dev/serial0"}},
+                  {"/dev/ttyS0", "serial8250", {"/dev/serial1"}}};
+        chooseFile(firmwareFile());
+        auto* box = child<PortBox>(window(), "port");
+        box->showPopup();
+        box->hidePopup();
+        const QStringList expectedData = {"/dev/ttyUSB0", QString::fromStdString(byId),
+                                          "/dev/ttyAMA0", "/dev/serial0",
+                                          "/dev/ttyS0",   "/dev/serial1"};
+        QStringList data;
+        for (int i = 0; i < box->count(); ++i) {
+            data << box->itemData(i).toString();
+        }
+        QCOMPARE(data, expectedData);
+        QCOMPARE(box->itemText(3), QStringLiteral("/dev/serial0  (same as /dev/ttyAMA0)"));
+        box->setCurrentIndex(1);
+        QCOMPARE(box->chosenDevicePath(), byId);
+        press(window(), "connect");
+        QCOMPARE(engine_->connects.size(), size_t{1});
+        QVERIFY(!engine_->lastOpen.port);
+        // No such device here: the explanation names the path that was tried.
+        const std::string explanation = portOpener_->takeFailureExplanation();
+        QVERIFY2(explanation.find("There is no port " + byId) != std::string::npos,
+                 explanation.c_str());
+    }
+
     // The engine gets port 1 and the speed mode; the path travels through the port
     // opener, and a port that does not open is explained below the status.
     void connectHandsTheChosenPathToThePortOpener() {

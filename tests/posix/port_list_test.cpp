@@ -36,6 +36,40 @@ class FakeSysfs {
 
     bool valid() const { return !root_.empty(); }
     std::string ttyClass() const { return (root_ / "class/tty").string(); }
+    std::string dev() const { return (root_ / "dev").string(); }
+
+    // A device file in the stand-in for /dev (a plain file will do: the list
+    // only follows links to it).
+    void deviceFile(const std::string& name) {
+        fs::create_directories(root_ / "dev");
+        std::ofstream(root_ / "dev" / name) << "";
+    }
+    // A link in the stand-in for /dev, written as udev writes it (relative).
+    void devLink(const std::string& link, const std::string& target) {
+        fs::path at = root_ / "dev" / link;
+        fs::create_directories(at.parent_path());
+        fs::create_symlink(target, at);
+    }
+    // A USB serial adapter: the USB device, its interface and the tty.
+    void usbAdapter(const std::string& tty, const std::string& usbPath, const std::string& vendor,
+                    const std::string& product, const std::string& driver) {
+        fs::path usb = device(usbPath, "usb", "usb");
+        attribute(usb, "idVendor", vendor);
+        attribute(usb, "idProduct", product);
+        device(usbPath + "/" + usbPath.substr(usbPath.rfind('/') + 1) + ":1.0", "usb", driver);
+        this->tty(tty,
+                  device(usbPath + "/" + usbPath.substr(usbPath.rfind('/') + 1) + ":1.0/" + tty,
+                         "usb-serial", driver));
+        deviceFile(tty);
+    }
+    // A UART of the board itself (PL011, or the mini UART), behind serial_core.
+    void boardUart(const std::string& tty, const std::string& parent, const std::string& driver,
+                   const std::string& type) {
+        device(parent, "amba", driver);
+        fs::path port = device(parent + "/" + tty, "tty");
+        attribute(this->tty(tty, port), "type", type);
+        deviceFile(tty);
+    }
 
     // A device directory with its subsystem and, when given, its driver.
     fs::path device(const std::string& path, const std::string& subsystem,
@@ -112,14 +146,96 @@ TEST(PortListTest, ListsPresentHardwarePortsInNaturalOrder) {
     sysfs.attribute(acm, "idProduct", "0043");
     sysfs.tty("ttyACM0", sysfs.device("pci0/usb1/1-2/1-2:1.0", "usb", "cdc_acm"));
 
+    // USB adapters first, then the machine's own ports.
     const std::vector<NameAndDescription> expected = {
         {"/dev/ttyACM0", "cdc_acm, USB 2341:0043"},
+        {"/dev/ttyUSB0", "ftdi_sio, USB 0403:6001 FTDI FT232R USB UART"},
         {"/dev/ttyS0", "serial"},
         {"/dev/ttyS2", "serial"},
         {"/dev/ttyS10", "serial"},
-        {"/dev/ttyUSB0", "ftdi_sio, USB 0403:6001 FTDI FT232R USB UART"},
     };
     EXPECT_EQ(listedIn(sysfs.ttyClass()), expected);
+}
+
+struct ListedPort {
+    std::string name;
+    std::vector<std::string> stableNames;
+    bool operator==(const ListedPort& other) const {
+        return name == other.name && stableNames == other.stableNames;
+    }
+};
+
+void PrintTo(const ListedPort& port, std::ostream* out) {
+    *out << port.name << " {";
+    for (const std::string& stable : port.stableNames) {
+        *out << ' ' << stable;
+    }
+    *out << " }";
+}
+
+// The ports and their stable names, with the stand-in folder written as /dev.
+std::vector<ListedPort> listedWithStableNames(const FakeSysfs& sysfs) {
+    const std::string dev = sysfs.dev();
+    auto asDev = [&dev](const std::string& name) {
+        return name.rfind(dev, 0) == 0 ? "/dev" + name.substr(dev.size()) : "outside: " + name;
+    };
+    std::vector<ListedPort> listed;
+    for (const SerialPortInfo& port : listSerialPortsIn(sysfs.ttyClass(), dev)) {
+        ListedPort entry{asDev(port.name), {}};
+        for (const std::string& stable : port.stableNames) {
+            entry.stableNames.push_back(asDev(stable));
+        }
+        listed.push_back(entry);
+    }
+    return listed;
+}
+
+// A Raspberry Pi with two USB adapters plugged in: udev's by-id and by-path links
+// and the board's serial0/serial1 aliases are shown with the port they lead to;
+// USB adapters come before the board's UARTs; links to nothing, and links to
+// devices that are no serial port, are left out.
+TEST(PortListTest, RaspberryPiPortsWithTheirStableNames) {
+    FakeSysfs sysfs;
+    ASSERT_TRUE(sysfs.valid());
+    sysfs.boardUart("ttyAMA0", "platform/soc/fe201000.serial", "uart-pl011", "83");
+    sysfs.boardUart("ttyS0", "platform/soc/fe215040.serial", "bcm2835-aux-uart", "1");
+    sysfs.usbAdapter("ttyUSB0", "platform/scb/usb1/1-1/1-1.3", "0403", "6001", "ftdi_sio");
+    sysfs.usbAdapter("ttyACM0", "platform/scb/usb1/1-1/1-1.4", "2341", "0043", "cdc_acm");
+    sysfs.deviceFile("ttyprintk");  // a device file that is no serial port
+
+    sysfs.devLink("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "../../ttyUSB0");
+    sysfs.devLink("serial/by-id/usb-Arduino_Uno_7563331-if00", "../../ttyACM0");
+    sysfs.devLink("serial/by-path/platform-fd500000.pcie-usb-0:1.3:1.0-port0", "../../ttyUSB0");
+    sysfs.devLink("serial/by-path/platform-fd500000.pcie-usb-0:1.4:1.0", "../../ttyACM0");
+    sysfs.devLink("serial/by-id/usb-Gone_Adapter-if00-port0", "../../ttyUSB7");  // unplugged
+    sysfs.devLink("serial0", "ttyS0");
+    sysfs.devLink("serial1", "ttyAMA0");
+    sysfs.devLink("console", "ttyprintk");
+
+    const std::vector<ListedPort> expected = {
+        {"/dev/ttyACM0",
+         {"/dev/serial/by-id/usb-Arduino_Uno_7563331-if00",
+          "/dev/serial/by-path/platform-fd500000.pcie-usb-0:1.4:1.0"}},
+        {"/dev/ttyUSB0",
+         {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+          "/dev/serial/by-path/platform-fd500000.pcie-usb-0:1.3:1.0-port0"}},
+        {"/dev/ttyAMA0", {"/dev/serial1"}},
+        {"/dev/ttyS0", {"/dev/serial0"}},
+    };
+    EXPECT_EQ(listedWithStableNames(sysfs), expected);
+}
+
+// The mini UART, when disabled, is still registered but has no UART behind it
+// (type 0): neither it nor the serial0 alias that points at it is listed.
+TEST(PortListTest, DisabledMiniUartAndItsAliasAreLeftOut) {
+    FakeSysfs sysfs;
+    ASSERT_TRUE(sysfs.valid());
+    sysfs.boardUart("ttyAMA0", "platform/soc/fe201000.serial", "uart-pl011", "83");
+    sysfs.boardUart("ttyS0", "platform/soc/fe215040.serial", "bcm2835-aux-uart", "0");
+    sysfs.devLink("serial0", "ttyAMA0");
+    sysfs.devLink("serial1", "ttyS0");
+    const std::vector<ListedPort> expected = {{"/dev/ttyAMA0", {"/dev/serial0"}}};
+    EXPECT_EQ(listedWithStableNames(sysfs), expected);
 }
 
 TEST(PortListTest, MachineWithoutTtyClassHasNoPorts) {
