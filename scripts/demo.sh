@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh demo
 
 echo "== Building solvane-upload"
 cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DSOLVANE_TESTS=OFF >/dev/null

@@ -1,24 +1,66 @@
 #!/usr/bin/env bash
-# Installs, from Debian, what the builds and tests need and the machine lacks.
+# Installs, from Debian, what a job needs and the machine lacks. Each job names
+# its set, so that the demo does not wait for the test toolchain:
+#   demo      CMake, a compiler and the two header libraries (scripts/demo.sh)
+#   packages  the demo's set, Qt 6, the Windows cross compiler and Wine, the ARM
+#             cross toolchains with the ARM Qt 6 libraries (multiarch), qemu-user
+#             and lintian (scripts/package.sh, scripts/check-packages.sh)
+#   tests     everything: the packages' set and the test tools (the test command)
+#   scripts/install-deps.sh [demo|packages|tests]   (default: tests)
 set -euo pipefail
+set_name=${1:-tests}
+
+demo=(cmake make g++ pkg-config libcli11-dev nlohmann-json3-dev)
+# The Debian architectures of the Raspberry Pi packages, beside this machine's.
+arm_architectures=(arm64 armhf)
 packages=(
-  cmake make g++ pkg-config
-  googletest libgtest-dev libgmock-dev
-  libcli11-dev nlohmann-json3-dev
+  "${demo[@]}"
+  googletest
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 xvfb xauth x11-utils xdotool imagemagick
-  clang libclang-rt-14-dev
+  wine wine64 xvfb xauth x11-utils xdotool
   qt6-base-dev qt6-base-dev-tools libqt6svg6
-  help2man desktop-file-utils zip unzip librsvg2-bin ccache
-  dpkg-dev man-db
+  help2man desktop-file-utils zip unzip ccache dpkg-dev man-db lintian
+  crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static
+  qt6-base-dev:arm64 libqt6svg6:arm64 qt6-base-dev:armhf libqt6svg6:armhf
 )
+tests=(
+  "${packages[@]}"
+  libgtest-dev libgmock-dev
+  imagemagick librsvg2-bin
+  clang libclang-rt-14-dev
+)
+case "$set_name" in
+  demo) wanted=("${demo[@]}") ;;
+  packages) wanted=("${packages[@]}") ;;
+  tests) wanted=("${tests[@]}") ;;
+  *)
+    echo "usage: $0 [demo|packages|tests]" >&2
+    exit 2
+    ;;
+esac
+
+# The ARM packages' libraries come from Debian for those architectures.
+added_architecture=false
+if [ "$set_name" != demo ]; then
+  for arch in "${arm_architectures[@]}"; do
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      dpkg --add-architecture "$arch"
+      added_architecture=true
+    fi
+  done
+fi
+
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+for p in "${wanted[@]}"; do
+  # dpkg-query names this machine's packages without an architecture.
+  query=${p%:"$(dpkg --print-architecture)"}
+  dpkg-query -W -f='${Status}' "$query" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
+if [ ${#missing[@]} -gt 0 ] || $added_architecture; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt-get -o DPkg::Lock::Timeout=600 update -qq
+  if [ ${#missing[@]} -gt 0 ]; then
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+  fi
 fi
