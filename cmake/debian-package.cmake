@@ -14,8 +14,8 @@ if(TARGET solvane-upload)
   if(SOLVANE_HELP2MAN)
     set(SOLVANE_MAN_PAGE ${CMAKE_BINARY_DIR}/man/solvane-upload.1.gz)
     add_custom_command(OUTPUT ${SOLVANE_MAN_PAGE}
-      COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/man-page.sh $<TARGET_FILE:solvane-upload>
-              ${SOLVANE_MAN_PAGE}
+      COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/man-page.sh ${SOLVANE_MAN_PAGE}
+              ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:solvane-upload>
       DEPENDS solvane-upload ${CMAKE_SOURCE_DIR}/scripts/man-page.sh
       COMMENT "Writing the man page of solvane-upload" VERBATIM)
     add_custom_target(solvane_upload_man_page ALL DEPENDS ${SOLVANE_MAN_PAGE})
@@ -26,6 +26,29 @@ if(TARGET solvane-upload)
 endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${SOLVANE_DOC_DIR})
+
+# What Debian asks of every package: the copyright file, and the changelog and the
+# man pages compressed as gzip -9n (no name, no time, so that the bytes repeat).
+install(FILES ${CMAKE_SOURCE_DIR}/docs/debian/copyright DESTINATION ${SOLVANE_DOC_DIR})
+function(solvane_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND sh -c "gzip -9 -n -c \"$0\" >\"$1\"" ${source} ${output}
+    DEPENDS ${source} VERBATIM)
+endfunction()
+set(SOLVANE_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+solvane_gzip(${CMAKE_SOURCE_DIR}/docs/debian/changelog ${SOLVANE_CHANGELOG})
+add_custom_target(solvane_changelog ALL DEPENDS ${SOLVANE_CHANGELOG})
+install(FILES ${SOLVANE_CHANGELOG} DESTINATION ${SOLVANE_DOC_DIR})
+if(TARGET solvane-uploader)
+  set(SOLVANE_DESKTOP_MAN_PAGE ${CMAKE_BINARY_DIR}/packaging/solvane-uploader.1.gz)
+  solvane_gzip(${CMAKE_SOURCE_DIR}/desktop/solvane-uploader.1 ${SOLVANE_DESKTOP_MAN_PAGE})
+  add_custom_target(solvane_uploader_man_page ALL DEPENDS ${SOLVANE_DESKTOP_MAN_PAGE})
+  install(FILES ${SOLVANE_DESKTOP_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The window's icon is an SVG image, drawn by Qt's SVG plug-in, which the
+  # program loads at run time: dpkg-shlibdeps cannot see it.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME solvane-uploader)
@@ -42,6 +65,11 @@ desktop program where the build makes it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A cross build packages for its target (the toolchain file names it); a native
+# build for this machine, as dpkg tells it.
+if(SOLVANE_DEB_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${SOLVANE_DEB_ARCH})
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.solvane.example)
 # The dependencies are what dpkg-shlibdeps finds the programs linked against.

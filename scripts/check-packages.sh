@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Checks the packages in dist/ as users meet them (after scripts/package.sh):
-# - the .deb installs with apt-get (its dependencies resolve), the installed
+# - every .deb: lintian reports no error and no warning; its control fields
+#   (architecture, dependencies with the SVG plug-in the window's icon needs) and
+#   its files (both programs, both man pages, the desktop entry and icon, the
+#   copyright file and the changelog) are what they should be; its solvane-upload,
+#   run from the unpacked package (under qemu-user for ARM), tells its version;
+# - this machine's .deb installs with apt-get (its dependencies resolve), the installed
 #   solvane-upload tells its version, its man page is found, every installed
 #   desktop entry is valid, and the package removes without leaving a file;
 # - the zip unpacks with matching checksums, and its programs run under Wine from
@@ -13,11 +18,68 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 fail() { echo "check-packages: $*" >&2; exit 1; }
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/native/CMakeCache.txt)
-[ -n "$version" ] || fail "no project version in build/native/CMakeCache.txt"
-deb=$here/dist/solvane-uploader_${version}_amd64.deb
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/native/CMakeCache.txt 2>/dev/null || true)
+[ -n "$version" ] || fail "no project version in build/native/CMakeCache.txt: run scripts/package.sh first"
+host_arch=$(dpkg --print-architecture)
+deb=$here/dist/solvane-uploader_${version}_${host_arch}.deb
 zip=$here/dist/solvane-uploader-$version-windows-x64.zip
 [ -f "$deb" ] && [ -f "$zip" ] || fail "run scripts/package.sh first"
+# The architectures of the packages, and how this machine runs their programs.
+declare -A run_with=(
+  ["$host_arch"]=""
+  [arm64]="qemu-aarch64-static -L /usr/aarch64-linux-gnu"
+  [armhf]="qemu-arm-static -L /usr/arm-linux-gnueabihf"
+)
+for arch in "${!run_with[@]}"; do
+  [ -f "$here/dist/solvane-uploader_${version}_${arch}.deb" ] ||
+    fail "dist/ lacks solvane-uploader_${version}_${arch}.deb: run scripts/package.sh first"
+done
+
+echo "== Debian packages: lintian, control fields, files, --version"
+inspected=$here/build/package-inspect
+for arch in "${!run_with[@]}"; do
+  file=$here/dist/solvane-uploader_${version}_${arch}.deb
+  echo "-- $(basename "$file")"
+  # Errors and warnings fail the check (notes and hints are for information).
+  lintian --fail-on error,warning "$file" ||
+    fail "lintian reports errors or warnings for $(basename "$file")"
+  field() { dpkg-deb -f "$file" "$1"; }
+  [ "$(field Package)" = solvane-uploader ] || fail "$file: Package is '$(field Package)'"
+  [ "$(field Version)" = "$version" ] || fail "$file: Version is '$(field Version)'"
+  [ "$(field Architecture)" = "$arch" ] || fail "$file: Architecture is '$(field Architecture)'"
+  depends=$(field Depends)
+  # The package names alone, one a line (versions and alternatives dropped).
+  depended=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/ //g')
+  for needed in libqt6svg6 libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6; do
+    grep -qx "$needed" <<<"$depended" || fail "$file: Depends lacks $needed: $depends"
+  done
+  echo "Architecture: $arch; Depends: $depends"
+  listing=$(dpkg-deb -c "$file" | awk '{print $6}')
+  for path in ./usr/bin/solvane-upload ./usr/bin/solvane-uploader \
+    ./usr/share/man/man1/solvane-upload.1.gz ./usr/share/man/man1/solvane-uploader.1.gz \
+    ./usr/share/applications/solvane-uploader.desktop \
+    ./usr/share/icons/hicolor/scalable/apps/solvane-uploader.svg \
+    ./usr/share/doc/solvane-uploader/copyright ./usr/share/doc/solvane-uploader/changelog.gz \
+    ./usr/share/doc/solvane-uploader/README.md; do
+    grep -qx "$path" <<<"$listing" || fail "$file lacks $path"
+  done
+  rm -rf "$inspected"
+  dpkg-deb -x "$file" "$inspected"
+  # The programs are built for the package's architecture.
+  kind=$(file -b "$inspected/usr/bin/solvane-uploader")
+  case "$arch:$kind" in
+    amd64:*x86-64* | arm64:*aarch64* | armhf:*"ARM, EABI5"*) ;;
+    *) fail "$file: solvane-uploader is not an $arch program: $kind" ;;
+  esac
+  # The changelog's newest entry is this version.
+  newest=$(zcat "$inspected/usr/share/doc/solvane-uploader/changelog.gz" | head -n 1)
+  [[ "$newest" == "solvane-uploader ($version) "* ]] ||
+    fail "$file: the changelog starts with '$newest', not version $version"
+  # shellcheck disable=SC2086 # the emulator and its arguments, or nothing
+  said=$(${run_with[$arch]} "$inspected/usr/bin/solvane-upload" --version)
+  [ "$said" = "solvane-upload $version" ] || fail "$file: solvane-upload --version said '$said'"
+  echo "solvane-upload --version from the unpacked package: $said"
+done
 apt_get() {
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -y -qq "$@" >/dev/null
 }
@@ -25,7 +87,7 @@ installed() {
   dpkg-query -W -f='${Status}' solvane-uploader 2>/dev/null | grep -q "ok installed"
 }
 
-echo "== Debian package: install, run, remove"
+echo "== Debian package for $host_arch: install, run, remove"
 # An earlier copy would make apt-get keep it instead of installing this one.
 if installed; then apt_get remove solvane-uploader; fi
 apt_get install "$deb"

@@ -19,7 +19,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth x11-utils xdotool
   qt6-base-dev qt6-base-dev-tools libqt6svg6
-  help2man desktop-file-utils zip unzip ccache dpkg-dev man-db lintian
+  help2man desktop-file-utils zip unzip ccache dpkg-dev man-db lintian file
   crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static
   qt6-base-dev:arm64 libqt6svg6:arm64 qt6-base-dev:armhf libqt6svg6:armhf
 )

@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # Writes the man page of solvane-upload from the program's own --help and --version
 # (help2man), with each subcommand's --help as a section of its own, so that the
-# page says what the program does. Run by the native build.
-#   scripts/man-page.sh PROGRAM OUTPUT.1.gz
+# page says what the program does. Run by the build; a cross build names the
+# emulator that runs the program before it.
+#   scripts/man-page.sh OUTPUT.1.gz [EMULATOR ARGUMENTS...] PROGRAM
 set -euo pipefail
-program=$1
-output=$2
+output=$1
+shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# help2man takes one program to run: a small script that starts it as given.
+program=$work/$(basename "${@: -1}")
+{
+  echo '#!/bin/sh'
+  printf 'exec'
+  printf ' %q' "$@"
+  echo ' "$@"'
+} >"$program"
+chmod +x "$program"
 
 # The subcommands as --help lists them: the indented lines after "Subcommands:".
 subcommands=$("$program" --help | awk 'toupper($0) ~ /^SUBCOMMANDS:/ {on = 1; next} on && /^ +[a-z]/ {print $1} on && /^$/ {exit}')

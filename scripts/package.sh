@@ -2,29 +2,70 @@
 # Makes what users download, into dist/:
 #   solvane-uploader-<version>-windows-x64.zip  SolvaneUploader.exe, solvane-upload.exe,
 #                                               README.txt and SHA256SUMS
-#   solvane-uploader_<version>_amd64.deb        the Linux programs, man page and README
-# Reuses build/native and build/windows as the test command leaves them (building
-# only what is missing); configures them as it does where they do not exist yet.
+#   solvane-uploader_<version>_<arch>.deb       the Linux programs (command line and
+#                                               desktop), man pages, README, copyright
+#                                               and changelog, for this machine's
+#                                               architecture and for the Raspberry Pi
+#                                               (arm64, armhf; cross-built)
+# Works on a fresh clone: installs what is missing, configures build/native,
+# build/windows, build/arm64 and build/armhf where they do not exist yet (reusing
+# what the test command left) and builds only what the packages and
+# scripts/check-packages.sh need. Every .deb holds the desktop program: when Qt 6
+# is missing for an architecture, the script stops and says so.
 #   scripts/package.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 jobs=$(nproc)
-native=$here/build/native
-windows=$here/build/windows
 dist=$here/dist
+host_arch=$(dpkg --print-architecture)
+# The Raspberry Pi architectures, each with its toolchain file in cmake/.
+arm_architectures=(arm64 armhf)
 
-[ -f "$native/CMakeCache.txt" ] ||
-  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-[ -f "$windows/CMakeCache.txt" ] ||
-  cmake -S . -B "$windows" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" >/dev/null
-# Everything that the native build installs; the two Windows programs.
-cmake --build "$native" -j "$jobs" >/dev/null
-cmake --build "$windows" -j "$jobs" --target SolvaneUploader solvane-upload >/dev/null
+bash scripts/install-deps.sh packages
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$native/CMakeCache.txt")
-[ -n "$version" ] || { echo "$0: no project version in $native/CMakeCache.txt" >&2; exit 1; }
+# Configures a build folder every time: a folder configured before Qt was
+# installed then finds it (CMake looks again for what it did not find), and with
+# SOLVANE_REQUIRE_DESKTOP the configuration fails where Qt is still missing.
+configure() {
+  local folder=$1
+  shift
+  cmake -S . -B "$folder" -DSOLVANE_REQUIRE_DESKTOP=ON "$@" >/dev/null ||
+    { echo "$0: cannot configure $folder (see above)" >&2; exit 1; }
+}
+# What the .deb takes: the programs, their man pages and the changelog.
+deb_targets=(solvane-upload solvane-uploader solvane_upload_man_page
+  solvane_uploader_man_page solvane_changelog)
+
+# Makes the .deb of a build folder for a Debian architecture.
+make_deb() {
+  local folder=$1 arch=$2
+  rm -rf "$folder/packages"
+  # dpkg-shlibdeps reads the host architecture from DEB_HOST_ARCH: the foreign
+  # libraries' package names and versions are those of the target.
+  DEB_HOST_ARCH=$arch cpack --config "$folder/CPackConfig.cmake" -B "$folder/packages" >/dev/null
+  local deb
+  deb=$(find "$folder/packages" -maxdepth 1 -name "*_${arch}.deb" -print -quit)
+  [ -n "$deb" ] || { echo "$0: CPack made no $arch .deb in $folder/packages" >&2; exit 1; }
+  rm -f "$dist"/solvane-uploader_*_"$arch".deb
+  cp "$deb" "$dist/"
+}
+
+echo "== builds"
+configure build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/native -j "$jobs" --target "${deb_targets[@]}" >/dev/null
+# The Windows programs, and the end-to-end test program that the package check runs.
+configure build/windows -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake"
+cmake --build build/windows -j "$jobs" --target SolvaneUploader solvane-upload tests_e2e >/dev/null
+for arch in "${arm_architectures[@]}"; do
+  configure "build/$arch" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/linux-$arch.cmake"
+  cmake --build "build/$arch" -j "$jobs" --target "${deb_targets[@]}" >/dev/null
+done
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/native/CMakeCache.txt)
+[ -n "$version" ] || { echo "$0: no project version in build/native/CMakeCache.txt" >&2; exit 1; }
 mkdir -p "$dist"
 
 echo "== Windows zip"
@@ -33,19 +74,24 @@ stage=$here/build/package/$name
 rm -rf "$stage" "$dist/$name.zip"
 mkdir -p "$stage"
 for program in SolvaneUploader.exe solvane-upload.exe; do
-  x86_64-w64-mingw32-strip -o "$stage/$program" "$windows/$program"
+  x86_64-w64-mingw32-strip -o "$stage/$program" "build/windows/$program"
 done
 # Notepad of Windows 7 wants CR LF line ends.
 sed "s/@VERSION@/$version/g; s/\$/\r/" docs/windows-readme.txt >"$stage/README.txt"
-(cd "$stage" && sha256sum SolvaneUploader.exe solvane-upload.exe README.txt >SHA256SUMS)
+# Further files of the zip (the web uploader's page) are copied into "$stage"
+# here, before the checksums are written.
+(cd "$stage" && sha256sum -- * >SHA256SUMS)
 (cd "$stage/.." && zip -q -9 -r -X "$dist/$name.zip" "$name")
 
-echo "== Debian package"
-rm -rf "$native/packages"
-cpack --config "$native/CPackConfig.cmake" -B "$native/packages" >/dev/null
-deb=$(find "$native/packages" -maxdepth 1 -name '*.deb' -print -quit)
-[ -n "$deb" ] || { echo "$0: CPack made no .deb" >&2; exit 1; }
-rm -f "$dist"/solvane-uploader_*_amd64.deb
-cp "$deb" "$dist/"
+echo "== Debian packages"
+# Files that a .deb holds come from the install() rules of the CMake files
+# (cmake/debian-package.cmake, desktop/CMakeLists.txt): a new file is one more
+# rule there, and lands in every architecture's package.
+make_deb build/native "$host_arch"
+for arch in "${arm_architectures[@]}"; do
+  make_deb "build/$arch" "$arch"
+done
+
+# Further downloads (the web uploader's zip) are made here, into "$dist".
 
 ls -l "$dist"

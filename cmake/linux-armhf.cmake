@@ -1,0 +1,6 @@
+# 32-bit ARM Linux with hardware floating point (Raspberry Pi OS 32-bit, Debian armhf).
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(SOLVANE_CROSS_TRIPLET arm-linux-gnueabihf)
+set(SOLVANE_CROSS_DEB_ARCH armhf)
+set(SOLVANE_CROSS_QEMU qemu-arm-static)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The Raspberry Pi builds tested on this machine under qemu-user:
+# - the engine's suites (frames, upload file, handshake, uploads and the rest of
+#   the portable unit tests), the POSIX serial port tests and the engine's
+#   end-to-end uploads against simulated devices on pseudo-terminals, cross-built
+#   and run under the emulator;
+# - the ARM solvane-upload against this machine's simulated device on a
+#   pseudo-terminal, at 9600 and at 115200 baud, reaching the port through a
+#   stable name (a link, as /dev/serial/by-id/... is), the device's content
+#   compared with what the image should put there.
+# The end-to-end tests that start solvane-upload as a child process are left to
+# the native build: without binfmt_misc the emulator cannot start an ARM child.
+#   scripts/arm-tests.sh [arm64|armhf]...   (default: both)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+jobs=$(nproc)
+architectures=("$@")
+[ ${#architectures[@]} -gt 0 ] || architectures=(arm64 armhf)
+
+# The simulated device, the sample image and the expected content come from this
+# machine's build, which shares no protocol code with the engine.
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/native -j "$jobs" --target solvane-upload >/dev/null
+native=$here/build/native/solvane-upload
+
+simulator=
+stop_simulator() {
+  if [ -n "$simulator" ] && kill -0 "$simulator" 2>/dev/null; then
+    kill -INT "$simulator"
+    wait "$simulator" || true
+  fi
+  simulator=
+}
+trap stop_simulator EXIT
+
+# One upload of the emulated program to a fresh simulated device; the device's
+# stream and records must be what the image holds.
+upload_at() {
+  local run=$1 baud=$2
+  shift 2
+  local folder=$run/$baud
+  mkdir -p "$folder"
+  "$native" simulate --initial-baud "$baud" --record "$folder/received" \
+    >"$folder/simulator.out" 2>"$folder/simulator.err" &
+  simulator=$!
+  for _ in $(seq 1 100); do
+    [ -s "$folder/simulator.out" ] && break
+    sleep 0.1
+  done
+  local port
+  port=$(head -n 1 "$folder/simulator.out")
+  [ -n "$port" ] || { cat "$folder/simulator.err" >&2; echo "the simulator did not start" >&2; exit 1; }
+  # The port by a stable name, as a Raspberry Pi user names it.
+  ln -sfn "$port" "$folder/usb-Solvane_Simulated-if00-port0"
+  "$@" upload --port "$folder/usb-Solvane_Simulated-if00-port0" --baud "$baud" \
+    "$run/sample.bin" >"$folder/upload.out"
+  stop_simulator
+  cmp "$run/expected/stream.bin" "$folder/received/stream.bin"
+  diff "$run/expected/records.txt" "$folder/received/records.txt"
+  echo "upload at $baud baud through a stable name: the device holds the image ($(wc -c <"$folder/received/stream.bin") bytes)"
+}
+
+for arch in "${architectures[@]}"; do
+  build=build/$arch
+  echo "== $arch: cross build"
+  started=$SECONDS
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSOLVANE_REQUIRE_DESKTOP=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/linux-$arch.cmake" >/dev/null
+  cmake --build "$build" -j "$jobs" --target solvane-upload tests_unit tests_posix tests_e2e >/dev/null
+  echo "built in $((SECONDS - started)) s"
+  case "$arch" in
+    arm64) run_arm=(qemu-aarch64-static -L /usr/aarch64-linux-gnu) ;;
+    armhf) run_arm=(qemu-arm-static -L /usr/arm-linux-gnueabihf) ;;
+  esac
+  # Each program must really be the target's, not this machine's.
+  file_kind=$(file -b "$build/solvane-upload")
+  case "$arch:$file_kind" in
+    arm64:*aarch64* | armhf:*"ARM, EABI5"*) ;;
+    *) echo "$0: $build/solvane-upload is not an $arch program: $file_kind" >&2; exit 1 ;;
+  esac
+
+  echo "== $arch: tests under ${run_arm[0]}"
+  started=$SECONDS
+  "${run_arm[@]}" "$build/tests/tests_unit" --gtest_brief=1
+  "${run_arm[@]}" "$build/tests/tests_posix" --gtest_brief=1
+  "${run_arm[@]}" "$build/tests/tests_e2e" --gtest_brief=1 --gtest_filter='Engine*'
+  echo "tests ran in $((SECONDS - started)) s"
+
+  echo "== $arch: solvane-upload against the simulated device"
+  run=$here/$build/arm-e2e
+  rm -rf "$run"
+  mkdir -p "$run"
+  said=$("${run_arm[@]}" "$build/solvane-upload" --version)
+  [ "$said" = "$("$native" --version)" ] || { echo "$0: $arch --version said '$said'" >&2; exit 1; }
+  "$native" make-sample "$run/sample.bin" --expected "$run/expected" >/dev/null
+  # The ARM build writes the same sample, byte for byte.
+  "${run_arm[@]}" "$build/solvane-upload" make-sample "$run/arm-sample.bin" >/dev/null
+  cmp "$run/sample.bin" "$run/arm-sample.bin"
+  for baud in 9600 115200; do
+    upload_at "$run" "$baud" "${run_arm[@]}" "$build/solvane-upload"
+  done
+done
+echo "== ARM builds tested"
