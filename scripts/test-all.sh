@@ -30,8 +30,16 @@ echo "== solvane-upload.exe under Wine against the simulated device"
 bash scripts/cli-wine-e2e.sh
 echo "== Windows build and tests took $((SECONDS - windows_started)) s"
 
-# What users download, from the two builds above, and the checks of it: the .deb
-# installed, run and removed, the zip's programs run under Wine.
+# The Raspberry Pi builds (arm64, armhf), cross-built, their tests and their
+# command line against the simulated device run under qemu-user.
+echo "== ARM builds and tests (qemu-user)"
+arm_started=$SECONDS
+bash scripts/arm-tests.sh
+echo "== ARM builds and tests took $((SECONDS - arm_started)) s"
+
+# What users download, from the builds above, and the checks of it: every .deb
+# linted and inspected, this machine's installed, run and removed, the zip's
+# programs run under Wine.
 echo "== packages"
 packages_started=$SECONDS
 bash scripts/package.sh
