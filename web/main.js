@@ -4,20 +4,6 @@
 
 const kHeartBeatMs = 200;
 
-// Calls into the module one at a time: a call may wait inside the engine (the
-// pause after opening the port), and the next one must not start meanwhile.
-class EngineQueue {
-  constructor(engine) {
-    this.engine = engine;
-    this.last = Promise.resolve();
-  }
-  call(name, ...args) {
-    const run = () => this.engine[name](...args);
-    this.last = this.last.then(run, run);
-    return this.last;
-  }
-}
-
 function showLoadFailure(error) {
   const line = document.getElementById("loadFailure");
   line.textContent = SolvanePageTexts.loadFailure + String((error && error.message) || error);
@@ -35,21 +21,29 @@ function showNoSerialPage(texts) {
   document.getElementById("window").remove();
 }
 
+// The module queues calls into the engine itself: a call may wait inside it (the
+// pause after opening the port) and the next one starts only after it.
 async function startPage() {
   const serial = navigator.serial;
-  let queue = null;
+  let engine = null;
   let view = null;
+  let lastState = null; // the module shows its first state while it starts
   const host = new WebSerialHost(serial || new EventTarget(), {
-    received: (bytes) => queue.call("received", bytes),
-    lost: (reason) => queue.call("portLost", reason),
+    received: (bytes) => engine.received(bytes),
+    lost: (reason) => engine.portLost(reason),
   });
-  const engine = await createSolvaneEngine({
+  engine = await createSolvaneEngine({
     host: {
       openPort: (baud) => host.openPort(baud),
       setSpeed: (baud) => host.setSpeed(baud),
       write: (bytes) => host.write(bytes),
       close: () => host.close(),
-      showWindow: (state) => view && view.show(state),
+      showWindow: (state) => {
+        lastState = state;
+        if (view) {
+          view.show(state);
+        }
+      },
     },
   });
   const texts = engine.texts();
@@ -57,22 +51,32 @@ async function startPage() {
     showNoSerialPage(texts);
     return;
   }
-  queue = new EngineQueue(engine);
   view = new UploaderWindow(document, texts);
   view.showTexts();
   document.getElementById("window").hidden = false;
-  wireActions(view, queue, host);
-  setInterval(() => queue.call("tick"), kHeartBeatMs);
-  await queue.call("showCurrent");
+  if (lastState) {
+    view.show(lastState);
+  }
+  wireActions(view, engine, host);
+  // A tick waits its turn behind a busy engine; ticks are not piled up behind it.
+  let ticking = false;
+  setInterval(() => {
+    if (!ticking) {
+      ticking = true;
+      engine.tick().finally(() => {
+        ticking = false;
+      });
+    }
+  }, kHeartBeatMs);
   document.documentElement.dataset.ready = "true";
 }
 
-function wireActions(view, queue, host) {
+function wireActions(view, engine, host) {
   const byId = (id) => document.getElementById(id);
   const fileInput = byId("fileInput");
   const chooseFile = async (file) => {
     const bytes = new Uint8Array(await file.arrayBuffer());
-    await queue.call("chooseFile", file.name, bytes);
+    await engine.chooseFile(file.name, bytes);
   };
   byId("openFile").addEventListener("click", () => fileInput.click());
   fileInput.addEventListener("change", () => {
@@ -87,11 +91,11 @@ function wireActions(view, queue, host) {
       return;
     }
     view.showChosenPort(host.chosenPortInfo());
-    await queue.call("connect", byId("fastSpeed").checked);
+    await engine.connect(byId("fastSpeed").checked);
   });
-  byId("disconnect").addEventListener("click", () => queue.call("disconnect"));
-  byId("startUpload").addEventListener("click", () => queue.call("upload"));
-  byId("finishDisconnect").addEventListener("click", () => queue.call("finish"));
+  byId("disconnect").addEventListener("click", () => engine.disconnect());
+  byId("startUpload").addEventListener("click", () => engine.upload());
+  byId("finishDisconnect").addEventListener("click", () => engine.finish());
   byId("about").addEventListener("click", () => byId("aboutBox").showModal());
 
   // A file dropped anywhere on the page while step 1 takes one.

@@ -6,15 +6,14 @@
 // The controls that follow the step, by the role the module names them with.
 const kRoleControls = {
   openFile: ["openFile"],
-  port: [],
   connect: ["connect"],
   disconnect: ["disconnect"],
-  fastSpeed: ["fastSpeed"],
+  speed: ["fastSpeed"],
   upload: ["startUpload"],
   finish: ["finishDisconnect"],
 };
-// Where the keyboard goes when a step begins, as in the desktop window.
-const kFirstOfStep = ["openFile", "connect", "startUpload", "finishDisconnect"];
+// Where the keyboard goes when a step (1 to 4) begins, as in the desktop window.
+const kFirstOfStep = [null, "openFile", "connect", "startUpload", "finishDisconnect"];
 
 class UploaderWindow {
   constructor(doc, texts) {
@@ -30,7 +29,7 @@ class UploaderWindow {
     const page = SolvanePageTexts;
     this.doc.title = t.caption;
     this.byId("caption").textContent = t.caption;
-    this.byId("about").textContent = t.about;
+    this.byId("about").textContent = t.aboutButton;
     for (let i = 0; i < 4; ++i) {
       this.byId("heading" + (i + 1)).textContent = t.headings[i];
     }
@@ -38,21 +37,24 @@ class UploaderWindow {
       label.textContent = t.statusLabel;
     }
     this.byId("portLabel").textContent = t.portLabel;
-    this.byId("openFile").textContent = t.openFile;
-    this.byId("connect").textContent = t.connect;
-    this.byId("disconnect").textContent = t.disconnect;
-    this.byId("fastSpeedLabel").textContent = t.fastSpeed;
-    this.byId("startUpload").textContent = t.startUpload;
-    this.byId("finishDisconnect").textContent = t.disconnect;
+    this.byId("openFile").textContent = t.openFileButton;
+    this.byId("connect").textContent = t.connectButton;
+    this.byId("disconnect").textContent = t.disconnectButton;
+    this.byId("fastSpeedLabel").textContent = t.speedBox;
+    this.byId("startUpload").textContent = t.uploadButton;
+    this.byId("finishDisconnect").textContent = t.disconnectButton;
     this.byId("chooserNote").textContent = page.chooserNote;
     this.byId("port").value = page.noPortChosen;
-    this.byId("aboutTitle").textContent = t.aboutTitle;
-    this.byId("aboutPurpose").textContent = t.aboutPurpose;
-    fillList(this.byId("aboutItems"), t.aboutItems);
-    this.byId("aboutCredit").textContent = t.aboutCredit;
-    this.byId("aboutWeb").textContent = t.webAddress || "";
+    const about = t.about;
+    this.byId("aboutTitle").textContent = about.title;
+    this.byId("aboutPurpose").textContent = about.purpose;
+    fillList(this.byId("aboutItems"), about.items);
+    this.byId("aboutCredit").textContent = about.credit;
+    const web = this.byId("aboutWeb");
+    web.textContent = about.webHost;
+    web.title = about.webAddress;
     this.byId("aboutClose").textContent = page.aboutClose;
-    this.byId("aboutBox").setAttribute("aria-label", t.aboutCaption || t.aboutTitle);
+    this.byId("aboutBox").setAttribute("aria-label", about.caption);
   }
 
   // Everything the module decided, as one picture.
@@ -67,10 +69,9 @@ class UploaderWindow {
     this.setLine("connectionStatus", state.connectionStatus);
     this.setLine("uploadStatus", state.uploadStatus);
     this.setDetail("fileDetail", state.fileDetail);
-    this.setDetail("portDetail", state.connectionDetail);
-    this.setDetail("uploadDetail", state.uploadDetail);
+    this.setDetail("portDetail", state.portDetail);
     this.showProgress(state.progress);
-    this.uploading = Boolean(state.uploading);
+    this.uploading = Boolean(state.uploadRunning);
     if (state.step !== this.step) {
       this.enterStep(state.step);
     }
@@ -82,8 +83,8 @@ class UploaderWindow {
 
   enterStep(step) {
     this.step = step;
-    for (let i = 0; i < 4; ++i) {
-      const section = this.byId("step" + (i + 1));
+    for (let i = 1; i <= 4; ++i) {
+      const section = this.byId("step" + i);
       section.classList.toggle("current", i === step);
       if (i === step) {
         section.setAttribute("aria-current", "step");
@@ -103,9 +104,9 @@ class UploaderWindow {
     }
   }
 
-  // The reason and the fix below a status line, one paragraph each; hidden when none.
-  setDetail(id, lines) {
-    const list = Array.isArray(lines) ? lines.filter((l) => l) : lines ? [lines] : [];
+  // The reason and the fix below a status line, one paragraph a line; hidden when none.
+  setDetail(id, text) {
+    const list = (text || "").split("\n").filter((line) => line);
     const detail = this.byId(id);
     const now = list.join("\n");
     if (detail.dataset.shown === now) {
@@ -122,15 +123,16 @@ class UploaderWindow {
     detail.hidden = list.length === 0;
   }
 
+  // In the engine's own units; empty until an upload has counted something.
   showProgress(progress) {
     const bar = this.byId("progress");
-    if (!progress || !progress.total) {
+    if (!progress || !progress.shown) {
       bar.max = 1;
-      bar.value = progress && progress.total === 0 && progress.done > 0 ? 1 : 0;
+      bar.value = 0;
       return;
     }
-    bar.max = progress.total;
-    bar.value = Math.min(progress.done, progress.total);
+    bar.max = Math.max(progress.total, 1);
+    bar.value = progress.total === 0 ? 1 : Math.min(progress.done, progress.total);
   }
 }
 

@@ -3,7 +3,8 @@
 // `solvane-upload simulate --record` writes (records.txt, stream.bin, blocks.bin),
 // so that the tests compare the two byte for byte.
 //   web_fixtures FOLDER [STREAM_BYTES]
-// Files: streamed.bin (Quenda handset, streamed upload), basic.bin (Orlan
+// Files: streamed.bin (Quenda handset, streamed upload), small.bin (the same with
+// a stream of four chunks, for slow lines), basic.bin (Orlan
 // controller, basic upload), data.bin (astronomical data), incompatible.bin
 // (a Quenda image for another handset), neither.bin (no upload file at all).
 #include <cstdio>
@@ -126,10 +127,12 @@ int main(int argc, char** argv) {
     const Fixture firmware = basic();
     Fixture data;
     data.blocks = varied(kDataBytes, 31);
+    const Fixture small = streamed(kQuendaIdentification, 4 * kStreamChunk);
     const Fixture incompatible = streamed(kOtherQuenda, 4 * kStreamChunk);
     const Fixture nothing;
     const bool written =
         writeFixture(folder, "streamed", stream.image.build(), stream) &&
+        writeFixture(folder, "small", small.image.build(), small) &&
         writeFixture(folder, "basic", firmware.image.build(), firmware) &&
         writeFixture(folder, "data", sim::buildDataFile(data.blocks), data) &&
         writeFixture(folder, "incompatible", incompatible.image.build(), nothing) &&
