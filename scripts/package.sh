@@ -48,4 +48,6 @@ deb=$(find "$native/packages" -maxdepth 1 -name '*.deb' -print -quit)
 rm -f "$dist"/solvane-uploader_*_amd64.deb
 cp "$deb" "$dist/"
 
+bash scripts/package-web.sh
+
 ls -l "$dist"

@@ -38,6 +38,9 @@ bash scripts/package.sh
 bash scripts/check-packages.sh
 echo "== packages made and checked in $((SECONDS - packages_started)) s"
 
+echo "== web uploader"
+bash scripts/web-test.sh
+
 # Robustness: each target fuzzed for a bounded time, the native suite under the
 # sanitizers, and the fault soak (200 faulted uploads, each followed by a clean
 # one, in the AddressSanitizer build that sanitize.sh leaves behind; about 6 min).
