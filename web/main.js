@@ -17,8 +17,9 @@ function showNoSerialPage(texts) {
   fillList(document.getElementById("noSerialBrowsers"), SolvanePageTexts.noSerialBrowsers);
   document.getElementById("noSerialElse").textContent = SolvanePageTexts.noSerialElse;
   document.getElementById("noSerial").hidden = false;
-  // No dead buttons: the window is not shown at all.
+  // No dead buttons: neither the window nor its About box is there at all.
   document.getElementById("window").remove();
+  document.getElementById("aboutBox").remove();
 }
 
 // The module queues calls into the engine itself: a call may wait inside it (the

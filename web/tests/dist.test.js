@@ -74,8 +74,9 @@ test("the policies forbid every request beyond the page's own files", () => {
   }
   const single = policyOf(fs.readFileSync(singleFile, "utf8"));
   assert.deepEqual(single["default-src"], ["'none'"]);
-  // From disk there is nothing to fetch at all: no connect-src, so 'none' holds.
-  assert.equal(single["connect-src"], undefined);
+  // From disk the only thing fetched is the engine's own WebAssembly, from the
+  // data address inside the page.
+  assert.deepEqual(single["connect-src"], ["data:"]);
   for (const [name, values] of Object.entries(single)) {
     for (const value of values) {
       assert.match(value, /^'(none|wasm-unsafe-eval|sha256-[A-Za-z0-9+/=]+)'$|^data:$/, name + " " + value);

@@ -8,6 +8,7 @@ const fs = require("fs");
 const { after, before, describe, test } = require("node:test");
 const { launchBrowser } = require("./support/browser");
 const { openPage } = require("./support/page_run");
+const { waitInPage } = require("./support/wait");
 
 const kReady = { timeout: 30000 };
 
@@ -95,7 +96,7 @@ for (const source of ["hosted", "file"]) {
           transfer.items.add(new File([new Uint8Array(content)], "basic.bin"));
           document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
         }, bytes);
-        await page.waitForFunction(() => document.getElementById("fileStatus").value !== "", null, kReady);
+        await waitInPage(page, () => document.getElementById("fileStatus").value !== "", null, 30000);
         assert.equal(await page.locator("#fileStatus").inputValue(), "Validated: Orlan Firmware, version: 01.03.00.07");
         assert.equal(await page.locator("#step2").getAttribute("aria-current"), "step");
         // The keyboard goes on with step 2.
@@ -120,7 +121,7 @@ for (const source of ["hosted", "file"]) {
         for (const browserName of ["Chrome", "Edge", "Opera", "Chromium"]) {
           assert.ok(text.includes(browserName), browserName);
         }
-        assert.equal(await page.locator("button").filter({ visible: true }).count(), 0);
+        assert.equal(await page.locator("button").count(), 0);
         assert.equal(await page.locator("#window").count(), 0);
       });
     });

@@ -8,6 +8,7 @@ const assert = require("node:assert/strict");
 const { after, before, describe, test } = require("node:test");
 const { launchBrowser } = require("./support/browser");
 const { openPage } = require("./support/page_run");
+const { waitInPage } = require("./support/wait");
 
 const kQuenda = [];
 const kOrlan = ["--identification", "0x00010007"];
@@ -22,6 +23,8 @@ async function chooseFile(run, name) {
   const chooser = page.waitForEvent("filechooser");
   await page.getByRole("button", { name: "Open file..." }).click();
   await (await chooser).setFiles(run.fixture(name));
+  // The verdict on the file is the sign that the page has taken it.
+  await waitInPage(page, () => document.getElementById("fileStatus").value !== "", null, kLong);
 }
 
 async function connect(run, fast) {
@@ -36,10 +39,12 @@ async function connect(run, fast) {
 }
 
 async function waitForLine(page, id, expected) {
-  await page.waitForFunction(
+  await waitInPage(
+    page,
     ([lineId, text]) => document.getElementById(lineId).value === text,
     [id, expected],
-    { timeout: kLong },
+    kLong,
+    id + ' "' + expected + '"',
   );
 }
 
@@ -73,13 +78,12 @@ const kEnabledInStep = {
   4: ["finishDisconnect"],
 };
 
-// Every open of the port as Web Serial needs it.
-function checkOpens(run, speeds) {
+// Every open of the port as Web Serial needs it, each at the line's speed (the
+// engine may close and open again at the same speed).
+function checkOpens(run, speed) {
   const opens = run.opens;
-  assert.deepEqual(
-    opens.map((o) => o.baudRate),
-    speeds,
-  );
+  assert.ok(opens.length > 0);
+  assert.deepEqual(new Set(opens.map((o) => o.baudRate)), new Set([speed]));
   for (const open of opens) {
     assert.ok(open.bufferSize >= 8192, "bufferSize " + open.bufferSize);
     assert.deepEqual(
@@ -104,6 +108,7 @@ async function upload(run, fixture, fast, ready) {
   const { page } = run;
   await chooseFile(run, fixture);
   assert.equal(await currentStep(page), 2);
+  assert.deepEqual(await enabledControls(page), kEnabledInStep[2]);
   await connect(run, fast);
   await waitForLine(page, "connectionStatus", ready);
   assert.equal(await currentStep(page), 3);
@@ -128,13 +133,11 @@ const kCases = [
     async run(run) {
       await upload(run, "streamed", true, "Connected: Ready to upload firmware");
       // Leaving mid-upload asks first.
-      await run.page.waitForFunction(() => document.getElementById("progress").value > 0, null, {
-        timeout: kLong,
-      });
+      await waitInPage(run.page, () => document.getElementById("progress").value > 0, null, kLong);
       assert.equal(await run.page.evaluate(() => dispatchBeforeUnload()), true);
       await finishes(run, "streamed");
       assert.equal(await run.page.evaluate(() => dispatchBeforeUnload()), false);
-      checkOpens(await readLog(run), [115200]);
+      checkOpens(await readLog(run), 115200);
     },
   },
   {
@@ -143,7 +146,7 @@ const kCases = [
     async run(run) {
       await upload(run, "basic", false, "Connected: Ready to upload firmware");
       await finishes(run, "basic");
-      checkOpens(await readLog(run), [9600]);
+      checkOpens(await readLog(run), 9600);
     },
   },
   {
@@ -231,9 +234,7 @@ const kCases = [
     async run(run) {
       const { page } = run;
       await upload(run, "streamed", false, "Connected: Ready to upload firmware");
-      await page.waitForFunction(() => !document.getElementById("portDetail").hidden, null, {
-        timeout: kLong,
-      });
+      await waitInPage(page, () => !document.getElementById("portDetail").hidden, null, kLong);
       assert.notEqual(await line(page, "uploadStatus"), kFinished);
       assert.notEqual(await currentStep(page), 4);
       assert.equal(await page.evaluate(() => dispatchBeforeUnload()), false);
@@ -245,9 +246,7 @@ const kCases = [
     async run(run) {
       const { page } = run;
       await upload(run, "streamed", false, "Connected: Ready to upload firmware");
-      await page.waitForFunction(() => !document.getElementById("portDetail").hidden, null, {
-        timeout: kLong,
-      });
+      await waitInPage(page, () => !document.getElementById("portDetail").hidden, null, kLong);
       assert.notEqual(await line(page, "uploadStatus"), kFinished);
       assert.notEqual(await currentStep(page), 4);
     },

@@ -38,6 +38,9 @@ function main([folder, engineFile, output]) {
     "script-src " + hashes.join(" ") + " 'wasm-unsafe-eval'",
     "style-src 'sha256-" + styleHash + "'",
     "img-src data:",
+    // The engine reads its WebAssembly from the data address it carries inside
+    // (with fetch, which the policy governs); nothing leaves the page.
+    "connect-src data:",
     "base-uri 'none'",
     "form-action 'none'",
   ].join("; ");
