@@ -1,0 +1,139 @@
+// The module the page loads: one session of the engine in the browser, driven by
+// the page through the functions below (web/engine_api.js queues the calls, so
+// none starts while another is still running or suspended on the host).
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/app_model.h"
+#include "platform/web/drive_web.h"
+#include "platform/web/js_host_web.h"
+#include "web/chosen_file.h"
+#include "web/web_window.h"
+#include "web/window_json.h"
+
+namespace {
+
+EM_JS(void, solvane_show_window, (const char* json), {
+    const host = Module['host'];
+    if (host&& typeof host.showWindow == = 'function') {
+        try {
+            host.showWindow(JSON.parse(UTF8ToString(json)));
+        } catch (e) {
+            console.error('showWindow failed', e);
+        }
+    }
+});
+
+class PageView : public iWindowView {
+  public:
+    void show(const WindowState& state) override {
+        json_ = windowStateJson(state);
+        solvane_show_window(json_.c_str());
+    }
+
+  private:
+    std::string json_;
+};
+
+// Notifications reach the window at once: the engine and the window share the
+// page's one thread.
+class ImmediateSender : public iWMUserSender {
+  public:
+    explicit ImmediateSender(AppModel& model) : model_(model) {}
+    bool sendUserMessage(uint32_t code, uint32_t value) override {
+        model_.dispatchUserMessage(code, value);
+        return true;
+    }
+
+  private:
+    AppModel& model_;
+};
+
+struct Session {
+    AppModel model;
+    ImmediateSender sender{model};
+    JsWebHost host;
+    WebDrive drive{model, host};
+    PageView view;
+    WebWindow window{drive, view, drive.link().lastOpen()};
+    ChosenFile file;
+
+    Session() {
+        model.setSender(&sender);
+        model.setCallback(&window);
+    }
+};
+
+Session* session = nullptr;
+
+// Received bytes arrive here, at most this many per call.
+constexpr size_t kReceiveBufferSize = 4096;
+uint8_t receiveBuffer[kReceiveBufferSize];
+
+}  // namespace
+
+int main() {
+    static Session theSession;
+    session = &theSession;
+    session->window.publish();
+    return 0;
+}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* solvane_texts() {
+    static const std::string texts = staticTextsJson();
+    return texts.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE uint8_t* solvane_receive_buffer() {
+    return receiveBuffer;
+}
+
+EMSCRIPTEN_KEEPALIVE size_t solvane_receive_buffer_size() {
+    return kReceiveBufferSize;
+}
+
+// bytes: from malloc, freed here.
+EMSCRIPTEN_KEEPALIVE void solvane_choose_file(const char* name, uint8_t* bytes, size_t count) {
+    const std::string path = session->file.store(bytes, count);
+    std::free(bytes);
+    session->window.chooseFile(path, name != nullptr ? name : "");
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_connect(int use115200) {
+    session->window.connect(use115200 != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_disconnect() {
+    session->window.disconnect();
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_upload() {
+    session->window.upload();
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_finish() {
+    session->window.finish();
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_received(size_t count) {
+    session->drive.received(receiveBuffer, count < kReceiveBufferSize ? count : kReceiveBufferSize);
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_port_lost() {
+    if (session->drive.link().open()) {
+        session->drive.portLost();
+        session->window.portLost();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_tick() {
+    session->drive.onHeartBeat();
+}
+
+}  // extern "C"
