@@ -6,11 +6,14 @@
 #   solvane-uploader.html               one self-contained page that works opened from disk
 #   web/                                the hosted folder, unzipped (the browser tests use it)
 # Builds the engine module with Debian's emscripten into build/web where needed.
-#   scripts/package-web.sh
+#   scripts/package-web.sh            (SOLVANE_WEB_BUILD: another emscripten build folder)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
-web_build=$here/build/web
+web_build=${SOLVANE_WEB_BUILD:-$here/build/web}
+# Debian's emscripten runs its JavaScript tools with Debian's Node modules (acorn);
+# a Node from elsewhere does not look there by itself.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 dist=$here/dist
 
 version=$(sed -n 's/^project(SolvaneUploader VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
