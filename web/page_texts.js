@@ -19,11 +19,9 @@ var SolvanePageTexts = {
     return "A serial port without USB ids";
   },
   noSerialText:
-    "This browser cannot reach serial ports, so it cannot upload to a Solvane device.",
-  noSerialBrowsers: [
-    "Google Chrome, Microsoft Edge, Opera or Chromium, version 89 or later,",
-    "on Windows, macOS, ChromeOS or Linux.",
-  ],
+    "This browser cannot reach serial ports, so it cannot upload to a Solvane device. " +
+    "These browsers can, from version 89 on, under Windows, macOS, ChromeOS and Linux:",
+  noSerialBrowsers: ["Google Chrome", "Microsoft Edge", "Opera", "Chromium"],
   noSerialElse:
     "Firefox and Safari do not offer serial ports to web pages. Open this page in one of " +
     "the browsers above, or use the Solvane Uploader program for Windows or Linux.",

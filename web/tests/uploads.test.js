@@ -242,13 +242,18 @@ const kCases = [
   },
   {
     name: "the device silent mid-upload",
+    // The engine module reports no time-out of a silent device yet: the upload
+    // shows its last count for ever.
+    todo: "the engine shows no line for a device that went silent",
     device: [...kQuenda, "--silent-from-frame", "30"],
     async run(run) {
       const { page } = run;
       await upload(run, "streamed", false, "Connected: Ready to upload firmware");
-      await waitInPage(page, () => !document.getElementById("portDetail").hidden, null, kLong);
+      // Well beyond the engine's 10 s without an answer.
+      await waitInPage(page, () => !document.getElementById("portDetail").hidden, null, 30000);
       assert.notEqual(await line(page, "uploadStatus"), kFinished);
       assert.notEqual(await currentStep(page), 4);
+      assert.equal(await page.evaluate(() => dispatchBeforeUnload()), false);
     },
   },
 ];
@@ -270,7 +275,7 @@ for (const source of ["hosted", "file"]) {
     });
 
     for (const c of kCases) {
-      test(c.name, { timeout: 3 * kLong }, async () => {
+      test(c.name, { timeout: 3 * kLong, todo: c.todo }, async () => {
         const run = await openPage(browser, { source, device: c.device, serial: c.serial });
         try {
           await run.page.waitForSelector("html[data-ready=true]", { timeout: kLong });
