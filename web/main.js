@@ -70,6 +70,7 @@ async function startPage() {
     }
   }, kHeartBeatMs);
   document.documentElement.dataset.ready = "true";
+  performance.mark("solvane-ready"); // read by the benchmarks
 }
 
 function wireActions(view, engine, host) {
