@@ -57,7 +57,8 @@ inline UploadFile basicFirmware() {
     const std::vector<uint8_t> data = patterned(251, 3);
     const std::vector<uint8_t> sync = patterned(40, 9);
     sim::FirmwareImageBuilder image;
-    image.productCode(1).version(0x01030007).deviceId(id);
+    // Progress counts StepRecords in quarters of the total: 2 steps of 8.
+    image.productCode(1).version(0x01030007).deviceId(id).progressTotal(8);
     image.byteRecordA(0x11).stepRecord(0).dataRecord(data).valueRecord16(0x1311);
     image.syncRecord(sync).stepRecord(1);
     u.file = image.build();
