@@ -14,9 +14,10 @@
 
 namespace {
 
+// clang-format off
 EM_JS(void, solvane_show_window, (const char* json), {
     const host = Module['host'];
-    if (host&& typeof host.showWindow == = 'function') {
+    if (host && typeof host.showWindow === 'function') {
         try {
             host.showWindow(JSON.parse(UTF8ToString(json)));
         } catch (e) {
@@ -24,6 +25,7 @@ EM_JS(void, solvane_show_window, (const char* json), {
         }
     }
 });
+// clang-format on
 
 class PageView : public iWindowView {
   public:
