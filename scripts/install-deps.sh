@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   help2man desktop-file-utils zip unzip librsvg2-bin ccache
   dpkg-dev man-db
+  emscripten nodejs node-acorn
 )
 missing=()
 for p in "${packages[@]}"; do
