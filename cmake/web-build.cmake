@@ -91,7 +91,7 @@ if(SOLVANE_TESTS)
   target_link_libraries(tests_web PRIVATE solvane_web_window gtest gmock)
   # Node reads the test program's files from the real file system (NODERAWFS):
   # the fixtures write under the system's temporary folder.
-  target_link_options(tests_web PRIVATE -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 -sENVIRONMENT=node
+  target_link_options(tests_web PRIVATE -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 -sENVIRONMENT=node -sSINGLE_FILE=1
                       -sEXIT_RUNTIME=1)
   set_target_properties(tests_web PROPERTIES SUFFIX ".js")
 endif()

@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   help2man desktop-file-utils zip unzip librsvg2-bin ccache
   dpkg-dev man-db
-  emscripten nodejs chromium
+  emscripten nodejs node-acorn chromium
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -14,6 +14,9 @@ cmake --build build/native -j "$jobs"
 echo "== native tests"
 ctest --test-dir build/native --output-on-failure -j "$jobs"
 
+# The engine in WebAssembly for the web page, its tests under Node.
+bash scripts/web-build.sh
+
 echo "== Windows build (mingw-w64)"
 windows_started=$SECONDS
 # The Wine prefix is made (on a fresh machine) while the Windows build runs.

@@ -8,18 +8,16 @@
 #include <memory>
 #include <string>
 
-#include "app/app_model.h"
-#include "platform/web/drive_web.h"
 #include "platform/web/js_host_web.h"
-#include "web/chosen_file.h"
-#include "web/web_window.h"
+#include "web/web_session.h"
 #include "web/window_json.h"
 
 namespace {
 
+// clang-format off
 EM_JS(void, solvane_show_window, (const char* json), {
     const host = Module['host'];
-    if (host&& typeof host.showWindow == = 'function') {
+    if (host && typeof host.showWindow === 'function') {
         try {
             host.showWindow(JSON.parse(UTF8ToString(json)));
         } catch (e) {
@@ -27,6 +25,7 @@ EM_JS(void, solvane_show_window, (const char* json), {
         }
     }
 });
+// clang-format on
 
 class PageView : public iWindowView {
   public:
@@ -39,33 +38,10 @@ class PageView : public iWindowView {
     std::string json_;
 };
 
-// Notifications reach the window at once: the engine and the window share the
-// page's one thread.
-class ImmediateSender : public iWMUserSender {
-  public:
-    explicit ImmediateSender(AppModel& model) : model_(model) {}
-    bool sendUserMessage(uint32_t code, uint32_t value) override {
-        model_.dispatchUserMessage(code, value);
-        return true;
-    }
-
-  private:
-    AppModel& model_;
-};
-
 struct Session {
-    AppModel model;
-    ImmediateSender sender{model};
     JsWebHost host;
-    WebDrive drive{model, host};
     PageView view;
-    WebWindow window{drive, view, drive.link().lastOpen()};
-    ChosenFile file;
-
-    Session() {
-        model.setSender(&sender);
-        model.setCallback(&window);
-    }
+    WebSession web{host, view};
 };
 
 Session* session = nullptr;
@@ -79,7 +55,7 @@ uint8_t receiveBuffer[kReceiveBufferSize];
 int main() {
     static Session theSession;
     session = &theSession;
-    session->window.publish();
+    session->web.window().publish();
     return 0;
 }
 
@@ -100,40 +76,37 @@ EMSCRIPTEN_KEEPALIVE size_t solvane_receive_buffer_size() {
 
 // bytes: from malloc, freed here.
 EMSCRIPTEN_KEEPALIVE void solvane_choose_file(const char* name, uint8_t* bytes, size_t count) {
-    const std::string path = session->file.store(bytes, count);
+    session->web.chooseFile(name != nullptr ? name : "", bytes, count);
     std::free(bytes);
-    session->window.chooseFile(path, name != nullptr ? name : "");
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_connect(int use115200) {
-    session->window.connect(use115200 != 0);
+    session->web.window().connect(use115200 != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_disconnect() {
-    session->window.disconnect();
+    session->web.window().disconnect();
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_upload() {
-    session->window.upload();
+    session->web.window().upload();
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_finish() {
-    session->window.finish();
+    session->web.window().finish();
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_received(size_t count) {
-    session->drive.received(receiveBuffer, count < kReceiveBufferSize ? count : kReceiveBufferSize);
+    session->web.drive().received(receiveBuffer,
+                                  count < kReceiveBufferSize ? count : kReceiveBufferSize);
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_port_lost() {
-    if (session->drive.link().open()) {
-        session->drive.portLost();
-        session->window.portLost();
-    }
+    session->web.portLost();
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_tick() {
-    session->drive.onHeartBeat();
+    session->web.drive().onHeartBeat();
 }
 
 }  // extern "C"
