@@ -50,7 +50,7 @@ test('the hosted folder holds the page, the engine, the manifest and the service
     const worker = fs.readFileSync(path.join(hostedFolder, 'sw.js'), 'utf8');
     assert.ok(worker.includes('solvane-uploader-' + version), 'the cache carries the version');
     for (const file of kHostedFiles.filter((f) => f !== 'sw.js')) {
-        assert.ok(worker.includes('"' + file + '"'), file);
+        assert.ok(worker.includes('\'' + file + '\'') || worker.includes('"' + file + '"'), file);
     }
 });
 
