@@ -1,7 +1,7 @@
 #include "engine/comm_control.h"
 
 #include "engine/boot_protocol.h"
-#include "engine/channel_message.h"
+#include "engine/channel_commands.h"
 #include "engine/command_channel.h"
 #include "engine/dispatcher.h"
 #include "engine/message_assembler.h"
@@ -60,49 +60,36 @@ void CommControl::runEngineLoop() {
     }
 }
 
-void CommControl::writeCommand(const uint8_t* message, size_t length) {
-    channel_->writeMessage(message, length);
+void CommControl::writeCommand(const channel::CommandMessage& message) {
+    channel_->writeMessage(message.bytes, message.length);
 }
 
 void CommControl::onHeartBeat() {
-    const uint8_t tick[] = {channel::header(channel::kTick, 0), 0x00};
-    writeCommand(tick, sizeof tick);
+    writeCommand(channel::tickMessage());
 }
 
 void CommControl::setFile(const WideChar* path) {
     // The path is in place before the message that tells the engine to take it.
     sharedPath_->store(path);
-    const uint8_t message[] = {channel::header(channel::kCommand, 1), channel::kLoadFile};
-    writeCommand(message, sizeof message);
+    writeCommand(channel::loadFileMessage());
 }
 
 void CommControl::connect(uint32_t port, uint32_t speedMode, uint32_t dataFile) {
-    const uint8_t message[] = {channel::header(channel::kCommand, 4), channel::kConnect,
-                               static_cast<uint8_t>(port), static_cast<uint8_t>(speedMode),
-                               static_cast<uint8_t>(dataFile)};
-    writeCommand(message, sizeof message);
-}
-
-namespace {
-constexpr uint8_t kBareCommandHeader = channel::header(channel::kCommand, 1);
+    writeCommand(channel::connectMessage(port, speedMode, dataFile));
 }
 
 void CommControl::disconnect() {
-    const uint8_t message[] = {kBareCommandHeader, channel::kDisconnect};
-    writeCommand(message, sizeof message);
+    writeCommand(channel::bareCommandMessage(channel::kDisconnect));
 }
 
 void CommControl::startUpload() {
-    const uint8_t message[] = {kBareCommandHeader, channel::kStartUpload};
-    writeCommand(message, sizeof message);
+    writeCommand(channel::bareCommandMessage(channel::kStartUpload));
 }
 
 void CommControl::sendCommand6() {
-    const uint8_t message[] = {kBareCommandHeader, channel::kCommand6};
-    writeCommand(message, sizeof message);
+    writeCommand(channel::bareCommandMessage(channel::kCommand6));
 }
 
 void CommControl::sendCommand7() {
-    const uint8_t message[] = {kBareCommandHeader, channel::kCommand7};
-    writeCommand(message, sizeof message);
+    writeCommand(channel::bareCommandMessage(channel::kCommand7));
 }

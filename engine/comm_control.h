@@ -17,6 +17,9 @@ class BootProtocol;
 class Dispatcher;
 class PathSlot;
 class Event;
+namespace channel {
+struct CommandMessage;
+}
 
 struct EngineOptions {
     FrameTrace trace;  // optional: every frame sent and reply received
@@ -47,7 +50,7 @@ class CommControl : public iBootLoaderControl {
     bool channelReady() const;
 
   private:
-    void writeCommand(const uint8_t* message, size_t length);
+    void writeCommand(const channel::CommandMessage& message);
     void runEngineLoop();
 
     std::shared_ptr<CommandChannel> channel_;

@@ -1,9 +1,6 @@
 #include "engine/command_channel.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "engine/channel_message.h"
+#include "engine/channel_commands.h"
 
 CommandChannel::CommandChannel() : pipe_(CommandPipe::create()) {}
 
@@ -16,13 +13,7 @@ void CommandChannel::writeMessage(const uint8_t* message, size_t length) {
 }
 
 void CommandChannel::forwardReceived(const uint8_t* bytes, size_t count) {
-    uint8_t message[channel::kMaxMessage];
-    while (count > 0) {
-        size_t run = std::min(count, channel::kMaxPayload);
-        message[0] = channel::header(channel::kData, run);
-        std::memcpy(message + 1, bytes, run);
-        writeMessage(message, run + 1);
-        bytes += run;
-        count -= run;
-    }
+    channel::forEachDataMessage(bytes, count, [this](const uint8_t* message, size_t length) {
+        writeMessage(message, length);
+    });
 }

@@ -22,12 +22,14 @@ packages=(
   help2man desktop-file-utils zip unzip ccache dpkg-dev man-db lintian file
   crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static
   qt6-base-dev:arm64 libqt6svg6:arm64 qt6-base-dev:armhf libqt6svg6:armhf
+  emscripten nodejs node-acorn
 )
 tests=(
   "${packages[@]}"
   libgtest-dev libgmock-dev
   imagemagick librsvg2-bin
   clang libclang-rt-14-dev
+  chromium
 )
 case "$set_name" in
   demo) wanted=("${demo[@]}") ;;
@@ -56,6 +58,10 @@ for p in "${wanted[@]}"; do
   query=${p%:"$(dpkg --print-architecture)"}
   dpkg-query -W -f='${Status}' "$query" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# The page's tests take playwright-core from npm; Node from elsewhere may bring its own npm.
+if [ "$set_name" = tests ]; then
+  command -v npm >/dev/null || missing+=(npm)
+fi
 if [ ${#missing[@]} -gt 0 ] || $added_architecture; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive

@@ -94,4 +94,6 @@ done
 
 # Further downloads (the web uploader's zip) are made here, into "$dist".
 
+bash scripts/package-web.sh
+
 ls -l "$dist"

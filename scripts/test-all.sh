@@ -14,6 +14,9 @@ cmake --build build/native -j "$jobs"
 echo "== native tests"
 ctest --test-dir build/native --output-on-failure -j "$jobs"
 
+# The engine in WebAssembly for the web page, its tests under Node.
+bash scripts/web-build.sh
+
 echo "== Windows build (mingw-w64)"
 windows_started=$SECONDS
 # The Wine prefix is made (on a fresh machine) while the Windows build runs.
@@ -45,6 +48,9 @@ packages_started=$SECONDS
 bash scripts/package.sh
 bash scripts/check-packages.sh
 echo "== packages made and checked in $((SECONDS - packages_started)) s"
+
+echo "== web uploader"
+bash scripts/web-test.sh
 
 # Robustness: each target fuzzed for a bounded time, the native suite under the
 # sanitizers, and the fault soak (200 faulted uploads, each followed by a clean

@@ -1,0 +1,211 @@
+// The page's window as the engine's session decides it, against the simulated
+// device: the four steps, what each status line says, the lines below them, and
+// which controls the page may offer at each moment.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/front_end_texts.h"
+#include "app/status_codes.h"
+#include "sim_host.h"
+#include "util/utf.h"
+#include "web/port_words.h"
+#include "web/web_session.h"
+#include "web_test_files.h"
+
+namespace {
+
+using webtest::SimHost;
+
+std::string statusText(uint32_t status) {
+    return toUtf8(statusMessage(status));
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class RecordingView : public iWindowView {
+  public:
+    void show(const WindowState& state) override { states.push_back(state); }
+    std::vector<WindowState> states;
+};
+
+struct WindowRig {
+    explicit WindowRig(const sim::DeviceConfig& config) : host(config) {}
+
+    const WindowState& state() { return session.window().state(); }
+    void choose(const std::string& name, const std::vector<uint8_t>& bytes) {
+        session.chooseFile(name, bytes.data(), bytes.size());
+    }
+    // Lets the device answer until the window reaches step (or nothing more happens).
+    void runUntilStep(int step) {
+        webtest::exchange(session.drive(), host, 32, 40, [&] { return state().step == step; });
+    }
+
+    SimHost host;
+    RecordingView view;
+    WebSession session{host, view, webtest::scratchFolder()};
+};
+
+TEST(WebWindowTest, RefusedFileStaysAtStepOneWithItsReason) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string verdict;
+    };
+    std::vector<uint8_t> truncated = webtest::basicFirmware().file;
+    truncated.resize(20);
+    const Case cases[] = {
+        {"notes.txt",
+         {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'},
+         toUtf8(kNotValidFileText)},
+        {"cut.bin", truncated, toUtf8(kNotValidFileText)},
+        {"empty.bin", {}, toUtf8(kNotValidFileText)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRig rig(webtest::basicFirmware().device);
+        rig.choose(c.name, c.bytes);
+        EXPECT_EQ(rig.state().step, 1);
+        EXPECT_TRUE(rig.state().enabled.openFile);
+        EXPECT_FALSE(rig.state().enabled.connect);
+        EXPECT_EQ(rig.state().fileStatus, c.verdict);
+        EXPECT_TRUE(contains(rig.state().fileDetail, c.name)) << rig.state().fileDetail;
+        // Connect is not offered, and pressing it anyway opens nothing.
+        rig.session.window().connect(false);
+        EXPECT_TRUE(rig.host.calls.empty());
+    }
+}
+
+struct UploadCase {
+    const char* name;
+    webtest::UploadFile upload;
+    bool use115200;
+    std::string fileVerdict;
+};
+
+TEST(WebWindowTest, UploadWalksTheFourSteps) {
+    const UploadCase cases[] = {
+        {"basic firmware at 9600", webtest::basicFirmware(), false, firmwareText(1, 0x01030007)},
+        {"streamed firmware at 115200", webtest::streamedFirmware(115200), true,
+         firmwareText(2, 0x01040002)},
+        {"data file", webtest::dataFile(), false, kDataFileValidatedText},
+    };
+    for (const UploadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRig rig(c.upload.device);
+        rig.choose("upload.bin", c.upload.file);
+        EXPECT_EQ(rig.state().step, 2);
+        EXPECT_EQ(rig.state().fileStatus, c.fileVerdict);
+        EXPECT_EQ(rig.state().fileDetail, "");
+        EXPECT_EQ(rig.state().dataFile, c.upload.dataFile);
+        EXPECT_TRUE(rig.state().enabled.connect && rig.state().enabled.speed &&
+                    rig.state().enabled.disconnect);
+        EXPECT_FALSE(rig.state().enabled.openFile || rig.state().enabled.upload);
+
+        rig.session.window().connect(c.use115200);
+        EXPECT_EQ(rig.host.calls.front(), c.use115200 ? "open 115200" : "open 9600");
+        rig.runUntilStep(3);
+        ASSERT_EQ(rig.state().step, 3);
+        EXPECT_EQ(rig.state().connectionStatus,
+                  statusText(c.upload.dataFile ? kStatusReadyForDataFile : kStatusReadyToUpload));
+        EXPECT_TRUE(rig.state().enabled.upload);
+        EXPECT_FALSE(rig.state().enabled.connect);
+
+        rig.session.window().upload();
+        EXPECT_TRUE(rig.view.states.back().uploadRunning);
+        rig.runUntilStep(4);
+        ASSERT_EQ(rig.state().step, 4);
+        EXPECT_EQ(rig.state().uploadStatus, statusText(kStatusUploadFinished));
+        EXPECT_FALSE(rig.state().uploadRunning);
+        EXPECT_TRUE(rig.state().progress.shown);
+        EXPECT_GT(rig.state().progress.total, 0u);
+        EXPECT_EQ(rig.state().progress.done, rig.state().progress.total);
+        EXPECT_TRUE(rig.state().enabled.finish);
+        EXPECT_TRUE(c.upload.deviceHolds(rig.host.device.content()));
+
+        rig.session.window().finish();
+        EXPECT_EQ(rig.state().connectionStatus, statusText(kStatusConnectionClosed));
+        EXPECT_FALSE(rig.host.open);
+    }
+}
+
+TEST(WebWindowTest, PortThatDoesNotOpenIsExplainedBelowStepTwo) {
+    struct Case {
+        PortOpenFailure failure;
+        std::string reason;  // a part of the explanation that only this failure gives
+    };
+    const Case cases[] = {
+        {PortOpenFailure::InUse, "Another program may hold the port"},
+        {PortOpenFailure::Other, "Another program may hold the port"},
+        {PortOpenFailure::NotFound, "no longer there"},
+        {PortOpenFailure::PermissionDenied, "not allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const webtest::UploadFile upload = webtest::basicFirmware();
+        WindowRig rig(upload.device);
+        rig.choose("basic.bin", upload.file);
+        rig.host.refusal = {c.failure, "Failed to open serial port."};
+        rig.session.window().connect(false);
+        EXPECT_EQ(rig.state().step, 2);
+        EXPECT_EQ(rig.state().connectionStatus, statusText(kStatusCannotOpenPort));
+        EXPECT_TRUE(contains(rig.state().portDetail, c.reason)) << rig.state().portDetail;
+        EXPECT_TRUE(contains(rig.state().portDetail, "Failed to open serial port."));
+        EXPECT_TRUE(rig.state().enabled.connect);
+
+        // The next Connect clears the explanation and goes on.
+        rig.host.refusal = {};
+        rig.session.window().connect(false);
+        EXPECT_EQ(rig.state().portDetail, "");
+        rig.runUntilStep(3);
+        EXPECT_EQ(rig.state().step, 3);
+    }
+}
+
+TEST(WebWindowTest, LostPortDuringTheUploadGoesBackToStepTwo) {
+    const webtest::UploadFile upload = webtest::streamedFirmware();
+    WindowRig rig(upload.device);
+    rig.choose("stream.bin", upload.file);
+    rig.session.window().connect(false);
+    rig.runUntilStep(3);
+    ASSERT_EQ(rig.state().step, 3);
+    rig.session.window().upload();
+    webtest::exchange(rig.session.drive(), rig.host, 32, 0,
+                      [&] { return rig.host.device.content().streamChunkSizes.size() >= 1; });
+    ASSERT_TRUE(rig.state().uploadRunning);
+
+    rig.host.pending.clear();
+    rig.session.portLost();
+    EXPECT_EQ(rig.state().step, 2);
+    EXPECT_EQ(rig.state().portDetail, kPortLostText);
+    EXPECT_FALSE(rig.state().uploadRunning);
+    EXPECT_TRUE(rig.state().enabled.connect);
+    EXPECT_FALSE(rig.host.open);
+    EXPECT_NE(rig.state().uploadStatus, statusText(kStatusUploadFinished));
+
+    // Plugged in again (the device still listens at the speed it was moved to): a new
+    // connection reaches step 3 and the upload completes.
+    rig.session.window().connect(true);
+    EXPECT_EQ(rig.state().portDetail, "");
+    rig.runUntilStep(3);
+    ASSERT_EQ(rig.state().step, 3);
+    rig.session.window().upload();
+    rig.runUntilStep(4);
+    EXPECT_EQ(rig.state().uploadStatus, statusText(kStatusUploadFinished));
+}
+
+TEST(WebWindowTest, LostPortNoticeWithoutAnOpenPortChangesNothing) {
+    const webtest::UploadFile upload = webtest::basicFirmware();
+    WindowRig rig(upload.device);
+    rig.choose("basic.bin", upload.file);
+    const size_t shown = rig.view.states.size();
+    rig.session.portLost();
+    EXPECT_EQ(rig.view.states.size(), shown);
+    EXPECT_EQ(rig.state().portDetail, "");
+    EXPECT_TRUE(rig.host.calls.empty());
+}
+
+}  // namespace

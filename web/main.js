@@ -1,0 +1,133 @@
+// Starts the page: the engine module with the Web Serial host, the window, the
+// 200 ms heartbeat, and the user's actions (clicks, keys, a dropped file).
+'use strict';
+
+const kHeartBeatMs = 200;
+
+function showLoadFailure(error) {
+    const line = document.getElementById('loadFailure');
+    line.textContent = SolvanePageTexts.loadFailure + String((error && error.message) || error);
+    line.hidden = false;
+}
+
+function showNoSerialPage(texts) {
+    document.title = texts ? texts.caption : document.title;
+    document.getElementById('noSerialCaption').textContent = texts ? texts.caption : '';
+    document.getElementById('noSerialText').textContent = SolvanePageTexts.noSerialText;
+    fillList(document.getElementById('noSerialBrowsers'), SolvanePageTexts.noSerialBrowsers);
+    document.getElementById('noSerialElse').textContent = SolvanePageTexts.noSerialElse;
+    document.getElementById('noSerial').hidden = false;
+    // No dead buttons: neither the window nor its About box is there at all.
+    document.getElementById('window').remove();
+    document.getElementById('aboutBox').remove();
+}
+
+// The module queues calls into the engine itself: a call may wait inside it (the
+// pause after opening the port) and the next one starts only after it.
+async function startPage() {
+    const serial = navigator.serial;
+    let engine = null;
+    let view = null;
+    let lastState = null;  // the module shows its first state while it starts
+    const host = new WebSerialHost(serial || new EventTarget(), {
+        received: (bytes) => engine.received(bytes),
+        lost: (reason) => engine.portLost(reason),
+    });
+    engine = await createSolvaneEngine({
+        host: {
+            openPort: (baud) => host.openPort(baud),
+            setSpeed: (baud) => host.setSpeed(baud),
+            write: (bytes) => host.write(bytes),
+            close: () => host.close(),
+            showWindow: (state) => {
+                lastState = state;
+                if (view) {
+                    view.show(state);
+                }
+            },
+        },
+    });
+    const texts = engine.texts();
+    if (!serial) {
+        showNoSerialPage(texts);
+        return;
+    }
+    view = new UploaderWindow(document, texts);
+    view.showTexts();
+    document.getElementById('window').hidden = false;
+    if (lastState) {
+        view.show(lastState);
+    }
+    wireActions(view, engine, host);
+    // A tick waits its turn behind a busy engine; ticks are not piled up behind it.
+    let ticking = false;
+    setInterval(() => {
+        if (!ticking) {
+            ticking = true;
+            engine.tick().finally(() => {
+                ticking = false;
+            });
+        }
+    }, kHeartBeatMs);
+    document.documentElement.dataset.ready = 'true';
+    performance.mark('solvane-ready');  // read by the benchmarks
+}
+
+function wireActions(view, engine, host) {
+    const byId = (id) => document.getElementById(id);
+    const fileInput = byId('fileInput');
+    const chooseFile = async (file) => {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        await engine.chooseFile(file.name, bytes);
+    };
+    byId('openFile').addEventListener('click', () => fileInput.click());
+    fileInput.addEventListener('change', () => {
+        if (fileInput.files.length === 1) {
+            chooseFile(fileInput.files[0]);
+        }
+        fileInput.value = '';
+    });
+    byId('connect').addEventListener('click', async () => {
+        // The chooser is the browser's; dismissing it leaves step 2 as it was.
+        if (!(await host.choosePort())) {
+            return;
+        }
+        view.showChosenPort(host.chosenPortInfo());
+        await engine.connect(byId('fastSpeed').checked);
+    });
+    byId('disconnect').addEventListener('click', () => engine.disconnect());
+    byId('startUpload').addEventListener('click', () => engine.upload());
+    byId('finishDisconnect').addEventListener('click', () => engine.finish());
+    byId('about').addEventListener('click', () => byId('aboutBox').showModal());
+
+    // A file dropped anywhere on the page while step 1 takes one.
+    document.addEventListener('dragover', (event) => {
+        if (!byId('openFile').disabled) {
+            event.preventDefault();
+        }
+    });
+    document.addEventListener('drop', (event) => {
+        event.preventDefault();
+        const files = event.dataTransfer ? event.dataTransfer.files : [];
+        if (!byId('openFile').disabled && files.length === 1) {
+            chooseFile(files[0]);
+        }
+    });
+
+    // Leaving mid-upload can leave the device needing the upload again: ask first.
+    window.addEventListener('beforeunload', (event) => {
+        if (view.uploading) {
+            event.preventDefault();
+            event.returnValue = view.texts.closeDuringUpload;
+            return view.texts.closeDuringUpload;
+        }
+        return undefined;
+    });
+
+    // Offline once visited, when served from a web site.
+    if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
+        navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
+}
+
+startPage().catch(showLoadFailure);

@@ -1,0 +1,112 @@
+// The module the page loads: one session of the engine in the browser, driven by
+// the page through the functions below (web/engine_api.js queues the calls, so
+// none starts while another is still running or suspended on the host).
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/web/js_host_web.h"
+#include "web/web_session.h"
+#include "web/window_json.h"
+
+namespace {
+
+// clang-format off
+EM_JS(void, solvane_show_window, (const char* json), {
+    const host = Module['host'];
+    if (host && typeof host.showWindow === 'function') {
+        try {
+            host.showWindow(JSON.parse(UTF8ToString(json)));
+        } catch (e) {
+            console.error('showWindow failed', e);
+        }
+    }
+});
+// clang-format on
+
+class PageView : public iWindowView {
+  public:
+    void show(const WindowState& state) override {
+        json_ = windowStateJson(state);
+        solvane_show_window(json_.c_str());
+    }
+
+  private:
+    std::string json_;
+};
+
+struct Session {
+    JsWebHost host;
+    PageView view;
+    WebSession web{host, view};
+};
+
+Session* session = nullptr;
+
+// Received bytes arrive here, at most this many per call.
+constexpr size_t kReceiveBufferSize = 4096;
+uint8_t receiveBuffer[kReceiveBufferSize];
+
+}  // namespace
+
+int main() {
+    static Session theSession;
+    session = &theSession;
+    session->web.window().publish();
+    return 0;
+}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* solvane_texts() {
+    static const std::string texts = staticTextsJson();
+    return texts.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE uint8_t* solvane_receive_buffer() {
+    return receiveBuffer;
+}
+
+EMSCRIPTEN_KEEPALIVE size_t solvane_receive_buffer_size() {
+    return kReceiveBufferSize;
+}
+
+// bytes: from malloc, freed here.
+EMSCRIPTEN_KEEPALIVE void solvane_choose_file(const char* name, uint8_t* bytes, size_t count) {
+    session->web.chooseFile(name != nullptr ? name : "", bytes, count);
+    std::free(bytes);
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_connect(int use115200) {
+    session->web.window().connect(use115200 != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_disconnect() {
+    session->web.window().disconnect();
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_upload() {
+    session->web.window().upload();
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_finish() {
+    session->web.window().finish();
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_received(size_t count) {
+    session->web.drive().received(receiveBuffer,
+                                  count < kReceiveBufferSize ? count : kReceiveBufferSize);
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_port_lost() {
+    session->web.portLost();
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_tick() {
+    session->web.drive().onHeartBeat();
+}
+
+}  // extern "C"

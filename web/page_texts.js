@@ -1,0 +1,30 @@
+// The words only the web page has: the browser's own port chooser, what the
+// browser tells about the chosen port, and the page for browsers without serial
+// ports. The window's own texts (caption, headings, buttons, status lines, About)
+// come from the engine module, the one copy every front end shows.
+'use strict';
+
+var SolvanePageTexts = {
+    chooserNote:
+        'Connect opens the browser\'s own list of serial ports: choose the device\'s port there.',
+    noPortChosen: '(chosen when you press Connect)',
+    // USB ids as the browser reports them; other ports (Bluetooth, built-in) have none.
+    portInfo(info) {
+        const hex = (n) => '0x' + n.toString(16).toUpperCase().padStart(4, '0');
+        if (info && info.usbVendorId !== undefined) {
+            const product =
+                info.usbProductId !== undefined ? ', product ' + hex(info.usbProductId) : '';
+            return 'USB vendor ' + hex(info.usbVendorId) + product;
+        }
+        return 'A serial port without USB ids';
+    },
+    noSerialText:
+        'This browser cannot reach serial ports, so it cannot upload to a Solvane device. ' +
+        'These browsers can, from version 89 on, under Windows, macOS, ChromeOS and Linux:',
+    noSerialBrowsers: ['Google Chrome', 'Microsoft Edge', 'Opera', 'Chromium'],
+    noSerialElse:
+        'Firefox and Safari do not offer serial ports to web pages. Open this page in one of ' +
+        'the browsers above, or use the Solvane Uploader program for Windows or Linux.',
+    aboutClose: 'OK',
+    loadFailure: 'The uploader could not start in this browser: ',
+};

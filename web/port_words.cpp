@@ -1,0 +1,43 @@
+#include "web/port_words.h"
+
+namespace {
+
+constexpr char kHeldByOther[] =
+    "Another program may hold the port: close telescope control and planetarium programs, "
+    "the Solvane Uploader desktop program and other browser tabs using it, then press Connect "
+    "again.";
+constexpr char kLinuxAccess[] =
+    " On Linux your user must be in the dialout group (sudo usermod -aG dialout $USER, then log "
+    "in again); Chromium installed as a snap also needs: snap connect chromium:raw-usb";
+
+}  // namespace
+
+std::string explainWebPortFailure(const WebPortOpen& failure) {
+    std::string text;
+    switch (failure.failure) {
+        case PortOpenFailure::None:
+            return text;
+        case PortOpenFailure::NotFound:
+            text =
+                "The chosen port is no longer there: plug the device in again, then press "
+                "Connect and choose the port again.";
+            break;
+        case PortOpenFailure::PermissionDenied:
+            text =
+                "The browser was not allowed to use the port: press Connect and allow it in "
+                "the port chooser.";
+            text += kLinuxAccess;
+            break;
+        case PortOpenFailure::InUse:
+        case PortOpenFailure::NotSerial:
+        case PortOpenFailure::SettingsRefused:
+        case PortOpenFailure::Other:
+            text = kHeldByOther;
+            text += kLinuxAccess;
+            break;
+    }
+    if (!failure.error.empty()) {
+        text += " (The browser said: " + failure.error + ")";
+    }
+    return text;
+}

@@ -1,0 +1,95 @@
+// What dist/ holds of the web uploader: the hosted folder (also zipped) and the
+// single file, with no trace of the test-only serial port and a policy that lets
+// the page reach nothing beyond itself.
+'use strict';
+
+const assert = require('node:assert/strict');
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const {test} = require('node:test');
+const {hostedFolder, singleFile, dist} = require('./support/page_run');
+
+const kTestHooks = ['__serialBridge', '__fakeSerial', 'installFakeSerial'];
+const kHostedFiles = [
+    'index.html',
+    'style.css',
+    'solvane_engine.js',
+    'solvane_engine.wasm',
+    'page_texts.js',
+    'web_serial_host.js',
+    'uploader_window.js',
+    'main.js',
+    'manifest.webmanifest',
+    'sw.js',
+    'solvane-uploader.svg',
+];
+
+function policyOf(html) {
+    const found = html.match(/<meta http-equiv="Content-Security-Policy" content="([^"]*)">/);
+    assert.ok(found, 'no Content-Security-Policy');
+    return Object.fromEntries(
+        found[1].split(';').map((part) => {
+            const [name, ...values] = part.trim().split(/\s+/);
+            return [name, values];
+        }),
+    );
+}
+
+test('the hosted folder holds the page, the engine, the manifest and the service worker', () => {
+    assert.deepEqual(fs.readdirSync(hostedFolder).sort(), [...kHostedFiles].sort());
+    const zips =
+        fs.readdirSync(dist).filter((name) => /^solvane-uploader-web-[0-9.]+\.zip$/.test(name));
+    assert.equal(zips.length, 1, zips.join(', '));
+    const listing = execFileSync('unzip', ['-Z1', path.join(dist, zips[0])]).toString().split('\n');
+    const version = zips[0].match(/web-([0-9.]+)\.zip/)[1];
+    for (const file of kHostedFiles) {
+        assert.ok(listing.includes('solvane-uploader-web-' + version + '/' + file), file);
+    }
+    // The service worker keeps every file the page needs offline.
+    const worker = fs.readFileSync(path.join(hostedFolder, 'sw.js'), 'utf8');
+    assert.ok(worker.includes('solvane-uploader-' + version), 'the cache carries the version');
+    for (const file of kHostedFiles.filter((f) => f !== 'sw.js')) {
+        assert.ok(worker.includes('\'' + file + '\'') || worker.includes('"' + file + '"'), file);
+    }
+});
+
+test('nothing in dist/ holds a test hook', () => {
+    const files =
+        [singleFile, ...fs.readdirSync(hostedFolder).map((f) => path.join(hostedFolder, f))];
+    for (const file of files) {
+        const text = fs.readFileSync(file, 'latin1');
+        for (const hook of kTestHooks) {
+            assert.equal(text.includes(hook), false, hook + ' in ' + file);
+        }
+    }
+});
+
+test('the policies forbid every request beyond the page\'s own files', () => {
+    const hosted = policyOf(fs.readFileSync(path.join(hostedFolder, 'index.html'), 'utf8'));
+    assert.deepEqual(hosted['default-src'], ['\'none\'']);
+    assert.deepEqual(hosted['connect-src'], ['\'self\'']);
+    for (const [name, values] of Object.entries(hosted)) {
+        for (const value of values) {
+            assert.match(value, /^'(self|none|wasm-unsafe-eval)'$|^data:$/, name + ' ' + value);
+        }
+    }
+    const single = policyOf(fs.readFileSync(singleFile, 'utf8'));
+    assert.deepEqual(single['default-src'], ['\'none\'']);
+    // From disk the only thing fetched is the engine's own WebAssembly, from the
+    // data address inside the page.
+    assert.deepEqual(single['connect-src'], ['data:']);
+    for (const [name, values] of Object.entries(single)) {
+        for (const value of values) {
+            assert.match(
+                value, /^'(none|wasm-unsafe-eval|sha256-[A-Za-z0-9+/=]+)'$|^data:$/,
+                name + ' ' + value);
+        }
+    }
+});
+
+test('the single file needs no file beside it', () => {
+    const html = fs.readFileSync(singleFile, 'utf8');
+    assert.doesNotMatch(html, /<script[^>]+src=|<link[^>]+href="(?!data:)/);
+    assert.doesNotMatch(html, /solvane_engine\.wasm"/);
+});

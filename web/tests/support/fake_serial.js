@@ -1,0 +1,253 @@
+// A navigator.serial for the browser tests only, added before the page loads. Its
+// one port relays bytes to the simulated device through the test process (the
+// bindings __serialBridgeOpen/Write/Close, and __serialBridgeFeed/Gone called
+// back into the page). It keeps the rules of the browser's Web Serial that the
+// page must live with:
+// - open() refuses a port that is open, and can be told to fail as a port held by
+//   another program does ("Failed to open serial port.");
+// - close() refuses while a stream of the port is locked;
+// - received bytes beyond bufferSize that nobody has read are lost;
+// - requestPort() needs a user gesture, and the chooser can be dismissed;
+// - when the device goes away, the read fails and `disconnect` fires;
+// - a page from file:// gets nothing from getPorts().
+// Never part of what ships: the packaging check looks for these names in dist/.
+function installFakeSerial(config) {
+    const kMaxBufferSize = 16 * 1024 * 1024;
+    const record = {opens: [], requestsWithoutGesture: 0, dropped: 0, closesRefused: 0};
+    window.__fakeSerialRecord = record;
+
+    function fail(name, message) { return Promise.reject(new DOMException(message, name)); }
+
+    function toBase64(bytes) {
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) {
+            text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        }
+        return btoa(text);
+    }
+
+    function fromBase64(text) {
+        const raw = atob(text);
+        const bytes = new Uint8Array(raw.length);
+        for (let i = 0; i < raw.length; ++i) {
+            bytes[i] = raw.charCodeAt(i);
+        }
+        return bytes;
+    }
+
+    class FakeSerialPort extends EventTarget {
+        constructor(serial, id) {
+            super();
+            this.serial = serial;
+            this.id = id;
+            this.state = 'closed';  // closed, opening, open
+            this.gone = false;
+            this.readableStream = null;
+            this.writableStream = null;
+            this.readController = null;
+            this.bufferSize = 0;
+        }
+
+        getInfo() { return {usbVendorId: config.usbVendorId, usbProductId: config.usbProductId}; }
+
+        get readable() {
+            if (this.state !== 'open') {
+                return null;
+            }
+            if (this.readableStream === null) {
+                this.readableStream = this.makeReadable();
+            }
+            return this.readableStream;
+        }
+
+        get writable() {
+            if (this.state !== 'open') {
+                return null;
+            }
+            if (this.writableStream === null) {
+                this.writableStream = this.makeWritable();
+            }
+            return this.writableStream;
+        }
+
+        async open(options) {
+            if (this.state !== 'closed') {
+                return fail('InvalidStateError', 'The port is already open.');
+            }
+            const bufferSize = options.bufferSize === undefined ? 255 : options.bufferSize;
+            if (!(options.baudRate > 0) || bufferSize <= 0 || bufferSize > kMaxBufferSize) {
+                throw new TypeError(
+                    'Failed to execute \'open\' on \'SerialPort\': invalid options.');
+            }
+            if (this.gone || config.refuseOpen) {
+                return fail('NetworkError', 'Failed to open serial port.');
+            }
+            this.state = 'opening';
+            const opened = await window.__serialBridgeOpen(this.id, options.baudRate);
+            if (!opened) {
+                this.state = 'closed';
+                return fail('NetworkError', 'Failed to open serial port.');
+            }
+            record.opens.push({
+                baudRate: options.baudRate,
+                dataBits: options.dataBits === undefined ? 8 : options.dataBits,
+                stopBits: options.stopBits === undefined ? 1 : options.stopBits,
+                parity: options.parity === undefined ? 'none' : options.parity,
+                flowControl: options.flowControl === undefined ? 'none' : options.flowControl,
+                bufferSize,
+            });
+            this.bufferSize = bufferSize;
+            this.state = 'open';
+        }
+
+        async close() {
+            if (this.state !== 'open') {
+                return fail('InvalidStateError', 'The port is already closed.');
+            }
+            const locked = (this.readableStream !== null && this.readableStream.locked) ||
+                (this.writableStream !== null && this.writableStream.locked);
+            if (locked) {
+                record.closesRefused += 1;
+                throw new TypeError(
+                    'Failed to execute \'close\' on \'SerialPort\': Cannot cancel a locked stream',
+                );
+            }
+            this.state = 'closed';
+            if (this.readableStream !== null) {
+                this.readableStream.cancel().catch(() => {});
+            }
+            this.readableStream = null;
+            this.writableStream = null;
+            this.readController = null;
+            await window.__serialBridgeClose(this.id);
+        }
+
+        makeReadable() {
+            const port = this;
+            return new ReadableStream(
+                {
+                    start(controller) { port.readController = controller; },
+                    cancel() {
+                        // Cancelling throws away what was buffered; the next read gets a new
+                        // stream.
+                        port.readController = null;
+                        port.readableStream = null;
+                    },
+                },
+                new ByteLengthQueuingStrategy({highWaterMark: this.bufferSize}),
+            );
+        }
+
+        makeWritable() {
+            const port = this;
+            return new WritableStream({
+                async write(chunk) {
+                    if (port.gone) {
+                        throw new DOMException('The device has been lost.', 'NetworkError');
+                    }
+                    const bytes = chunk instanceof Uint8Array ? chunk : new Uint8Array(chunk);
+                    const written = await window.__serialBridgeWrite(port.id, toBase64(bytes));
+                    if (!written) {
+                        throw new DOMException('Failed to write.', 'NetworkError');
+                    }
+                },
+            });
+        }
+
+        // From the test process: bytes the device sent.
+        feed(bytes) {
+            const controller = this.readController;
+            if (this.state !== 'open' || controller === null) {
+                record.dropped += bytes.length;
+                return;
+            }
+            // Beyond bufferSize unread, the browser has nowhere to keep them.
+            const room = Math.max(controller.desiredSize, 0);
+            if (bytes.length > room) {
+                record.dropped += bytes.length - room;
+                bytes = bytes.subarray(0, room);
+            }
+            if (bytes.length > 0) {
+                controller.enqueue(bytes);
+            }
+        }
+
+        // From the test process: the device went away.
+        lose() {
+            this.gone = true;
+            if (this.readController !== null) {
+                this.readController.error(
+                    new DOMException('The device has been lost.', 'NetworkError'));
+            }
+            this.readController = null;
+            this.readableStream = null;
+            this.writableStream = null;
+            this.state = 'closed';
+            const event = new Event('disconnect', {bubbles: true});
+            // Dispatched at navigator.serial as the port's event bubbling up to it.
+            Object.defineProperty(event, 'target', {get: () => this});
+            this.serial.dispatchEvent(event);
+        }
+    }
+
+    class FakeSerial extends EventTarget {
+        constructor() {
+            super();
+            this.ports = [];
+            this.granted = [];
+        }
+
+        async requestPort() {
+            if (!navigator.userActivation.isActive) {
+                record.requestsWithoutGesture += 1;
+                return fail(
+                    'SecurityError',
+                    'Must be handling a user gesture to show a permission request.');
+            }
+            if (config.chooser === 'dismiss') {
+                return fail('NotFoundError', 'No port selected by the user.');
+            }
+            let port = this.ports.find((p) => !p.gone);
+            if (!port) {
+                port = new FakeSerialPort(this, this.ports.length + 1);
+                this.ports.push(port);
+            }
+            if (!this.granted.includes(port)) {
+                this.granted.push(port);
+            }
+            return port;
+        }
+
+        async getPorts() {
+            // A page from file:// keeps no permission for ports.
+            if (location.protocol === 'file:') {
+                return [];
+            }
+            return this.granted.filter((port) => !port.gone);
+        }
+    }
+
+    const serial = new FakeSerial();
+    window.__serialBridgeFeed = (id, text) => {
+        const port = serial.ports.find((p) => p.id === id);
+        if (port) {
+            port.feed(fromBase64(text));
+        }
+    };
+    window.__serialBridgeGone = (id) => {
+        const port = serial.ports.find((p) => p.id === id);
+        if (port && !port.gone) {
+            port.lose();
+        }
+    };
+    if (config.withoutSerial) {
+        delete Navigator.prototype.serial;
+        return;
+    }
+    Object.defineProperty(Navigator.prototype, 'serial', {
+        configurable: true,
+        get: () => serial,
+    });
+}
+
+module.exports = {installFakeSerial};

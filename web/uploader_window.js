@@ -1,0 +1,148 @@
+// The window of the web page: shows what the engine module decides (the step, the
+// enabled controls, the status lines and the lines below them, the progress) and
+// hands the user's actions to it. It decides nothing about the device itself.
+'use strict';
+
+// The controls that follow the step, by the role the module names them with.
+const kRoleControls = {
+    openFile: ['openFile'],
+    connect: ['connect'],
+    disconnect: ['disconnect'],
+    speed: ['fastSpeed'],
+    upload: ['startUpload'],
+    finish: ['finishDisconnect'],
+};
+// Where the keyboard goes when a step (1 to 4) begins, as in the desktop window.
+const kFirstOfStep = [null, 'openFile', 'connect', 'startUpload', 'finishDisconnect'];
+
+class UploaderWindow {
+    constructor(doc, texts) {
+        this.doc = doc;
+        this.texts = texts;
+        this.step = -1;
+        this.uploading = false;
+        this.byId = (id) => doc.getElementById(id);
+    }
+
+    showTexts() {
+        const t = this.texts;
+        const page = SolvanePageTexts;
+        this.doc.title = t.caption;
+        this.byId('caption').textContent = t.caption;
+        this.byId('about').textContent = t.aboutButton;
+        for (let i = 0; i < 4; ++i) {
+            this.byId('heading' + (i + 1)).textContent = t.headings[i];
+        }
+        for (const label of this.doc.querySelectorAll('.status-label')) {
+            label.textContent = t.statusLabel;
+        }
+        this.byId('portLabel').textContent = t.portLabel;
+        this.byId('openFile').textContent = t.openFileButton;
+        this.byId('connect').textContent = t.connectButton;
+        this.byId('disconnect').textContent = t.disconnectButton;
+        this.byId('fastSpeedLabel').textContent = t.speedBox;
+        this.byId('startUpload').textContent = t.uploadButton;
+        this.byId('finishDisconnect').textContent = t.disconnectButton;
+        this.byId('chooserNote').textContent = page.chooserNote;
+        this.byId('port').value = page.noPortChosen;
+        const about = t.about;
+        this.byId('aboutTitle').textContent = about.title;
+        this.byId('aboutPurpose').textContent = about.purpose;
+        fillList(this.byId('aboutItems'), about.items);
+        this.byId('aboutCredit').textContent = about.credit;
+        const web = this.byId('aboutWeb');
+        web.textContent = about.webHost;
+        web.title = about.webAddress;
+        this.byId('aboutClose').textContent = page.aboutClose;
+        this.byId('aboutBox').setAttribute('aria-label', about.caption);
+    }
+
+    // Everything the module decided, as one picture.
+    show(state) {
+        for (const [role, ids] of Object.entries(kRoleControls)) {
+            const enabled = Boolean(state.enabled && state.enabled[role]);
+            for (const id of ids) {
+                this.byId(id).disabled = !enabled;
+            }
+        }
+        this.setLine('fileStatus', state.fileStatus);
+        this.setLine('connectionStatus', state.connectionStatus);
+        this.setLine('uploadStatus', state.uploadStatus);
+        this.setDetail('fileDetail', state.fileDetail);
+        this.setDetail('portDetail', state.portDetail);
+        this.showProgress(state.progress);
+        this.uploading = Boolean(state.uploadRunning);
+        if (state.step !== this.step) {
+            this.enterStep(state.step);
+        }
+    }
+
+    showChosenPort(info) {
+        this.byId('port').value =
+            info ? SolvanePageTexts.portInfo(info) : SolvanePageTexts.noPortChosen;
+    }
+
+    enterStep(step) {
+        this.step = step;
+        for (let i = 1; i <= 4; ++i) {
+            const section = this.byId('step' + i);
+            section.classList.toggle('current', i === step);
+            if (i === step) {
+                section.setAttribute('aria-current', 'step');
+            } else {
+                section.removeAttribute('aria-current');
+            }
+        }
+        const first = this.byId(kFirstOfStep[step] || '');
+        if (first && !first.disabled && !this.byId('aboutBox').open) {
+            first.focus();
+        }
+    }
+
+    setLine(id, text) {
+        if (typeof text === 'string') {
+            this.byId(id).value = text;
+        }
+    }
+
+    // The reason and the fix below a status line, one paragraph a line; hidden when none.
+    setDetail(id, text) {
+        const list = (text || '').split('\n').filter((line) => line);
+        const detail = this.byId(id);
+        const now = list.join('\n');
+        if (detail.dataset.shown === now) {
+            return;
+        }
+        detail.dataset.shown = now;
+        detail.replaceChildren(
+            ...list.map((line) => {
+                const p = this.doc.createElement('p');
+                p.textContent = line;
+                return p;
+            }),
+        );
+        detail.hidden = list.length === 0;
+    }
+
+    // In the engine's own units; empty until an upload has counted something.
+    showProgress(progress) {
+        const bar = this.byId('progress');
+        if (!progress || !progress.shown) {
+            bar.max = 1;
+            bar.value = 0;
+            return;
+        }
+        bar.max = Math.max(progress.total, 1);
+        bar.value = progress.total === 0 ? 1 : Math.min(progress.done, progress.total);
+    }
+}
+
+function fillList(list, items) {
+    list.replaceChildren(
+        ...(items || []).map((text) => {
+            const item = list.ownerDocument.createElement('li');
+            item.textContent = text;
+            return item;
+        }),
+    );
+}

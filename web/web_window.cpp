@@ -1,0 +1,168 @@
+#include "web/web_window.h"
+
+#include <algorithm>
+
+#include "app/front_end_texts.h"
+#include "app/status_codes.h"
+#include "app/step_rules.h"
+#include "engine/file_examination.h"
+#include "util/utf.h"
+#include "web/port_words.h"
+
+namespace {
+
+// Which controls each step enables; all others are disabled (as in the desktop window).
+constexpr EnabledControls kEnabledInStep[4] = {
+    {true, false, false, false, false, false},
+    {false, true, true, true, false, false},
+    {false, false, false, false, true, false},
+    {false, false, false, false, false, true},
+};
+
+constexpr uint32_t kSpeedMode9600 = 1;
+constexpr uint32_t kSpeedMode115200 = 2;
+// The engine's port number; the page opens the port the user chose.
+constexpr uint32_t kChosenPort = 1;
+
+std::string statusText(uint32_t status) {
+    const WideChar* message = statusMessage(status);
+    return message != nullptr ? toUtf8(message) : std::string();
+}
+
+}  // namespace
+
+WebWindow::WebWindow(iBootLoaderControl& engine, iWindowView& view, const WebPortOpen& lastOpen)
+    : engine_(engine), view_(view), lastOpen_(lastOpen) {
+    enableStep(kStepSelectFile);
+}
+
+void WebWindow::enableStep(int index) {
+    state_.step = index + 1;
+    state_.enabled = kEnabledInStep[index];
+}
+
+void WebWindow::moveToStep(int index) {
+    if (index != kStepUnchanged) {
+        enableStep(index);
+    }
+}
+
+void WebWindow::chooseFile(const std::string& path, const std::string& shownName) {
+    if (!state_.enabled.openFile) {
+        return;
+    }
+    const FileExamination examination = examineUploadFile(path);
+    const std::string refusal = refusalText(examination, shownName);
+    if (!refusal.empty()) {
+        state_.fileStatus =
+            toUtf8(examination.header == HeaderCheck::CannotOpen ? kUnableToOpenFileText
+                                                                 : kNotValidFileText);
+        state_.fileDetail = refusal;
+        publish();
+        return;
+    }
+    state_.fileDetail.clear();
+    state_.dataFile = examination.summary.kind == kKindDataFile;
+    state_.fileStatus = state_.dataFile ? std::string(kDataFileValidatedText)
+                                        : firmwareText(examination.summary.productCode,
+                                                       examination.summary.version);
+    enableStep(kStepConnect);
+    publish();
+    engine_.setFile(fromUtf8(path).c_str());
+}
+
+void WebWindow::connect(bool use115200) {
+    if (!state_.enabled.connect) {
+        return;
+    }
+    state_.portDetail.clear();
+    publish();
+    engine_.connect(kChosenPort, use115200 ? kSpeedMode115200 : kSpeedMode9600,
+                    state_.dataFile ? 1 : 0);
+}
+
+void WebWindow::disconnect() {
+    if (state_.enabled.disconnect) {
+        engine_.disconnect();
+    }
+}
+
+void WebWindow::upload() {
+    if (!state_.enabled.upload) {
+        return;
+    }
+    state_.uploadRunning = true;
+    state_.progress = {};
+    publish();
+    engine_.startUpload();
+}
+
+void WebWindow::finish() {
+    if (state_.enabled.finish) {
+        engine_.disconnect();
+    }
+}
+
+void WebWindow::portLost() {
+    state_.portDetail = kPortLostText;
+    state_.uploadRunning = false;
+    publish();
+    // The engine closes its side; the user connects again from step 2.
+    engine_.disconnect();
+    if (state_.step == kStepUpload + 1) {
+        enableStep(kStepConnect);
+        publish();
+    }
+}
+
+void WebWindow::showFileStatus(uint32_t status) {
+    if (status <= kHighestStatus) {
+        state_.fileStatus = statusText(status);
+        publish();
+    }
+}
+
+void WebWindow::showConnectionStatus(uint32_t status) {
+    if (status > kHighestStatus) {
+        return;
+    }
+    state_.connectionStatus = statusText(status);
+    // A connection status during an upload means the line is gone or closed.
+    state_.uploadRunning = false;
+    if (status == kStatusCannotOpenPort) {
+        state_.portDetail = explainWebPortFailure(lastOpen_);
+    }
+    moveToStep(stepAfterConnectionStatus(status));
+    publish();
+}
+
+void WebWindow::showBootInfo(uint32_t /*value*/, const BootInfo& info) {
+    const BootInfoView view = viewOfBootInfo(info);
+    state_.connectionStatus = statusText(view.connectionStatus);
+    if (view.notCompatible) {
+        state_.uploadStatus = statusText(kStatusFirmwareNotCompatible);
+    }
+    moveToStep(view.step);
+    publish();
+}
+
+void WebWindow::showUploadStatus(uint32_t status) {
+    if (status > kHighestStatus) {
+        return;
+    }
+    state_.uploadStatus = statusText(status);
+    state_.uploadRunning = false;
+    if (status == kStatusUploadFinished) {
+        // The last count can come before the last record: done is done.
+        state_.progress.shown = true;
+        state_.progress.done = state_.progress.total;
+    }
+    moveToStep(stepAfterUploadStatus(status));
+    publish();
+}
+
+void WebWindow::showProgress(uint32_t done, uint32_t total) {
+    state_.uploadStatus = progressText(done, total);
+    state_.progress = {std::min(done, total), total, true};
+    publish();
+}

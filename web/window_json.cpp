@@ -1,0 +1,70 @@
+#include "web/window_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include "desktop/window_texts.h"
+
+namespace {
+
+std::string dump(const nlohmann::json& value) {
+    // Text that is not UTF-8 (a file name) is replaced, never thrown at.
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string windowStateJson(const WindowState& state) {
+    const EnabledControls& on = state.enabled;
+    const nlohmann::json value = {
+        {"step", state.step},
+        {"enabled",
+         {{"openFile", on.openFile},
+          {"connect", on.connect},
+          {"disconnect", on.disconnect},
+          {"speed", on.speed},
+          {"upload", on.upload},
+          {"finish", on.finish}}},
+        {"fileStatus", state.fileStatus},
+        {"fileDetail", state.fileDetail},
+        {"connectionStatus", state.connectionStatus},
+        {"portDetail", state.portDetail},
+        {"uploadStatus", state.uploadStatus},
+        {"progress",
+         {{"done", state.progress.done},
+          {"total", state.progress.total},
+          {"shown", state.progress.shown}}},
+        {"uploadRunning", state.uploadRunning},
+        {"dataFile", state.dataFile},
+    };
+    return dump(value);
+}
+
+std::string staticTextsJson() {
+    nlohmann::json aboutItems = nlohmann::json::array();
+    for (const char* item : kAboutItems) {
+        aboutItems.push_back(item);
+    }
+    const nlohmann::json value = {
+        {"caption", kMainCaption},
+        {"headings", {kHeadingStep1, kHeadingStep2, kHeadingStep3, kHeadingStep4}},
+        {"statusLabel", kStatusLabel},
+        {"portLabel", kPortLabel},
+        {"aboutButton", kAboutButton},
+        {"openFileButton", kOpenFileButton},
+        {"connectButton", kConnectButton},
+        {"disconnectButton", kDisconnectButton},
+        {"speedBox", kFastSpeedBox},
+        {"uploadButton", kStartUploadButton},
+        {"exitButton", kExitButton},
+        {"closeDuringUpload", kCloseDuringUpload},
+        {"about",
+         {{"caption", kAboutCaption},
+          {"title", kAboutTitle},
+          {"purpose", kAboutPurpose},
+          {"items", aboutItems},
+          {"credit", kAboutCredit},
+          {"webHost", kWebHost},
+          {"webAddress", kWebAddress}}},
+    };
+    return dump(value);
+}

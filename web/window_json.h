@@ -1,0 +1,9 @@
+#pragma once
+// The page's view of the window and of the fixed texts, as JSON text for the
+// page's JavaScript (which only draws what it is given).
+#include <string>
+
+#include "web/web_window.h"
+
+std::string windowStateJson(const WindowState& state);
+std::string staticTextsJson();
