@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/app_session.h"
+#include "app/file_examination.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt_watch.h"
@@ -16,7 +17,6 @@
 #include "cli/trace_writer.h"
 #include "cli/upload_flow.h"
 #include "engine/comm_control.h"
-#include "engine/file_examination.h"
 #include "platform/serial_port.h"
 #include "util/utf.h"
 
