@@ -1,6 +1,7 @@
 // solvane-bench: the figures of BENCHMARKS.md, from one run.
 //
 //   solvane-bench --cli PATH [--wine-exe PATH --wine-com N] [--quick]
+//                 [--emulated-cli "EMULATOR OPTIONS PROGRAM"]
 //                 [--only wire|throughput|cost|scaling]
 //
 // Every upload runs the command line uploader as it ships (PATH) against a
@@ -8,7 +9,9 @@
 // paced_device_posix.h), or that answers at once for the throughput figures. The
 // device's log gives the wire figures; the kernel's accounting of the uploader's
 // process (wait4) gives CPU time and peak memory. --wine-exe runs the Windows build
-// of the uploader under Wine as well, its COM port N linked to the terminal.
+// of the uploader under Wine as well, its COM port N linked to the terminal;
+// --emulated-cli runs another architecture's build (ARM under qemu-user) in the
+// wire figures beside the native one.
 #include <sys/resource.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,11 +49,14 @@ struct Options {
     bool quick = false;
     std::string only;  // one section of the report, or all when empty
     std::string self;
+    // Another build's uploader and what runs it here: an ARM build under qemu-user.
+    std::vector<std::string> emulatedCli;
 };
 
 struct Uploader {
     const char* name;
     bool wine;
+    bool emulated = false;
 };
 
 struct Run {
@@ -165,6 +172,10 @@ Run Bench::upload(const bench::UploadCase& c, bool paced, uint32_t openBaud, con
         argv = {options_.cli,        "upload", "--port",
                 device.devicePath(), "--baud", std::to_string(openBaud),
                 file.string()};
+        if (who.emulated) {
+            argv.erase(argv.begin());
+            argv.insert(argv.begin(), options_.emulatedCli.begin(), options_.emulatedCli.end());
+        }
     }
     run.process = bench::runProcess(argv);
     if (paced) {
@@ -262,6 +273,9 @@ void Bench::wireFigures() {
     if (!options_.wineExe.empty()) {
         uploaders.push_back({"Windows build under Wine", true});
     }
+    if (!options_.emulatedCli.empty()) {
+        uploaders.push_back({"ARM build under qemu-user", false, true});
+    }
     std::printf("## Wire efficiency and turnaround (paced device)\n\n");
     std::printf(
         "Ideal: every byte of the upload back to back on the line (10 bit times each). "
@@ -276,7 +290,8 @@ void Bench::wireFigures() {
     for (const Uploader& who : uploaders) {
         std::printf("%s", kWireHeader);
         const std::string suffix = std::string(", ") + who.name;
-        const int repeats = who.wine ? 1 : nativeRepeats;
+        const bool native = !who.wine && !who.emulated;
+        const int repeats = native ? nativeRepeats : 1;
         const std::string labels[3] = {
             "basic, 1023 records, 9600 baud",
             "streamed, " + std::to_string(streamBytes / 1024) + " KiB, 115200 baud",
@@ -290,12 +305,12 @@ void Bench::wireFigures() {
             const Run median = medianRun(cases[i], who, repeats, every);
             row((labels[i] + suffix).c_str(), median);
             medians.emplace_back(labels[i], median);
-            if (!who.wine) {
+            if (native) {
                 everyNative.emplace_back(labels[i], every);
             }
         }
         std::printf("\n");
-        if (!who.wine) {
+        if (native) {
             pacedRuns_ = medians;
         }
     }
@@ -621,6 +636,12 @@ int main(int argc, char** argv) {
             options.wineExe = argv[++i];
         } else if (arg == "--wine-com" && i + 1 < argc) {
             options.wineCom = std::atoi(argv[++i]);
+        } else if (arg == "--emulated-cli" && i + 1 < argc) {
+            // One argument: the emulator, its options and the program, split at spaces.
+            std::istringstream words(argv[++i]);
+            for (std::string word; words >> word;) {
+                options.emulatedCli.push_back(word);
+            }
         } else if (arg == "--quick") {
             options.quick = true;
         } else if (arg == "--only" && i + 1 < argc) {
@@ -638,6 +659,7 @@ int main(int argc, char** argv) {
     if (options.cli.empty()) {
         std::fprintf(stderr,
                      "usage: solvane-bench --cli PATH [--wine-exe PATH [--wine-com N]] [--quick]\n"
+                     "                     [--emulated-cli \"EMULATOR OPTIONS PROGRAM\"]\n"
                      "                     [--only wire|throughput|cost|scaling]\n");
         return 2;
     }

@@ -30,6 +30,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${SOLVANE_DOC_DIR})
 # What Debian asks of every package: the copyright file, and the changelog and the
 # man pages compressed as gzip -9n (no name, no time, so that the bytes repeat).
 install(FILES ${CMAKE_SOURCE_DIR}/docs/debian/copyright DESTINATION ${SOLVANE_DOC_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/docs/debian/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME solvane-uploader)
 function(solvane_gzip source output)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging

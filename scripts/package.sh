@@ -30,7 +30,8 @@ bash scripts/install-deps.sh packages
 configure() {
   local folder=$1
   shift
-  cmake -S . -B "$folder" -DSOLVANE_REQUIRE_DESKTOP=ON "$@" >/dev/null ||
+  # CPack builds only what the package takes (built below), not the tests.
+  cmake -S . -B "$folder" -DSOLVANE_REQUIRE_DESKTOP=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "$@" >/dev/null ||
     { echo "$0: cannot configure $folder (see above)" >&2; exit 1; }
 }
 # What the .deb takes: the programs, their man pages and the changelog.
