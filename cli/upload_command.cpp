@@ -8,11 +8,11 @@
 
 #include "app/app_model.h"
 #include "app/heart_beat.h"
+#include "app/line_observer.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt_watch.h"
 #include "cli/json_output.h"
-#include "cli/line_watch.h"
 #include "cli/terminal_front_end.h"
 #include "cli/text_output.h"
 #include "cli/trace_writer.h"
@@ -109,7 +109,7 @@ struct UploadSession {
 
     UserMessageQueue queue;
     InterruptWatch interruptWatch;  // before the first thread is started
-    LineWatch lineWatch;
+    LineObserver lineWatch;
     UploadFlow flow;
     TerminalFrontEnd frontEnd;
     TraceWriter tracer;
@@ -118,7 +118,7 @@ struct UploadSession {
     std::unique_ptr<CommControl> engine;
 };
 
-EngineOptions engineOptions(UserMessageQueue& queue, LineWatch& lineWatch, TraceWriter& tracer,
+EngineOptions engineOptions(UserMessageQueue& queue, LineObserver& lineWatch, TraceWriter& tracer,
                             bool trace) {
     EngineOptions options;
     // Every frame either way shows that the exchange with the device goes on.
@@ -136,12 +136,13 @@ EngineOptions engineOptions(UserMessageQueue& queue, LineWatch& lineWatch, Trace
 UploadSession::UploadSession(const UploadOptions& options, bool dataFile, bool retryLeft,
                              iUploadOutput& output)
     : interruptWatch([this] { queue.interrupt(); }),
-      lineWatch(options.port, queue),
+      lineWatch({}, &queue),
       flow(UploadFlow::Settings{dataFile, options.force, options.timeoutSeconds, retryLeft}, output,
            &lineWatch),
       frontEnd(flow),
       tracer(stderr, SteadyClock::now()) {
     // The engine hands over a port number; the command line opens the path given.
+    lineWatch.setPortName(options.port);
     engine = std::make_unique<CommControl>(model, lineWatch.opener(),
                                            engineOptions(queue, lineWatch, tracer, options.trace));
     heartBeat.setListener(engine.get());
