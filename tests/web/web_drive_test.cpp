@@ -48,7 +48,8 @@ struct DriveRig {
     fakes::FakeListener listener;
     SimHost host;
     WebDrive drive;
-    ChosenFile files{webtest::scratchFolder()};
+    webtest::ScratchFolder folder;
+    ChosenFile files{folder.path()};
 };
 
 struct UploadCase {

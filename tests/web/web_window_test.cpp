@@ -46,9 +46,10 @@ struct WindowRig {
         webtest::exchange(session.drive(), host, 32, 40, [&] { return state().step == step; });
     }
 
+    webtest::ScratchFolder folder;
     SimHost host;
     RecordingView view;
-    WebSession session{host, view, webtest::scratchFolder()};
+    WebSession session{host, view, folder.path()};
 };
 
 TEST(WebWindowTest, RefusedFileStaysAtStepOneWithItsReason) {
