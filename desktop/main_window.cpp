@@ -17,13 +17,13 @@
 #include <QUrl>
 
 #include "app/app_model.h"
+#include "app/file_examination.h"
 #include "app/front_end_texts.h"
 #include "app/line_observer.h"
 #include "app/status_codes.h"
 #include "app/step_rules.h"
 #include "desktop/about_dialog.h"
 #include "desktop/window_texts.h"
-#include "engine/file_examination.h"
 
 namespace {
 
@@ -239,10 +239,7 @@ void MainWindow::acceptChosenFile(const QString& path) {
     const FileExamination examination = examineUploadFile(utf8Path);
     const std::string refusal = refusalText(examination, utf8Path);
     if (!refusal.empty()) {
-        const WideChar* verdict = examination.header == HeaderCheck::CannotOpen
-                                      ? kUnableToOpenFileText
-                                      : kNotValidFileText;
-        fileStatus_->setText(QString::fromUtf16(verdict));
+        fileStatus_->setText(QString::fromUtf16(fileRefusalStatus(examination)));
         showDetail(fileDetail_, refusal);
         return;
     }
