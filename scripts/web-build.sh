@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The WebAssembly build (Debian's emscripten): the engine module for the web page,
 # in two forms (build/web/solvane_engine.js + .wasm, and solvane_engine_single.js
-# with the WebAssembly inside), the engine's own tests run under Node, and the
-# module's smoke test: a firmware upload through the page's API to the simulated
+# with the WebAssembly inside), the engine's own tests run under Node, the module's
+# page API with a scripted host, and the module's smoke test: a firmware upload through the page's API to the simulated
 # device on a pseudo-terminal (needs the native solvane-upload, built if missing).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +18,9 @@ echo "== engine tests under Node"
 # The test program is one file (the WebAssembly inside) and reads its fixtures from
 # the real file system; run from the build folder so that nothing lands elsewhere.
 (cd build/web && node tests_web.js)
+
+echo "== engine module's page API (Node)"
+node web/node/engine_api_test.js build/web/solvane_engine.js
 
 echo "== engine module against the simulated device (Node)"
 if [ ! -x build/native/solvane-upload ]; then

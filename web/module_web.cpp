@@ -106,7 +106,7 @@ EMSCRIPTEN_KEEPALIVE void solvane_port_lost() {
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_tick() {
-    session->web.drive().onHeartBeat();
+    session->web.tick();
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include "app/app_model.h"
 #include "platform/web/drive_web.h"
 #include "web/chosen_file.h"
+#include "web/line_silence.h"
 #include "web/web_window.h"
 
 class WebSession {
@@ -21,6 +22,9 @@ class WebSession {
     void chooseFile(const std::string& name, const uint8_t* bytes, size_t count);
     // The page's port went away while open.
     void portLost();
+    // The page's 200 ms heartbeat: the engine's clock, and the window's watch on a
+    // device that stops answering.
+    void tick();
 
     WebWindow& window() { return window_; }
     WebDrive& drive() { return drive_; }
@@ -39,8 +43,11 @@ class WebSession {
         AppModel& model_;
     };
 
+    void traceFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
+
     AppModel model_;
     ImmediateSender sender_{model_};
+    LineSilence silence_;
     WebDrive drive_;
     WebWindow window_;
     ChosenFile file_;

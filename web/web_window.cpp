@@ -82,9 +82,36 @@ void WebWindow::connect(bool use115200) {
 }
 
 void WebWindow::disconnect() {
-    if (state_.enabled.disconnect) {
-        engine_.disconnect();
+    if (!state_.enabled.disconnect) {
+        return;
     }
+    const bool leavingUpload = state_.step == kStepUpload + 1;
+    engine_.disconnect();
+    if (leavingUpload) {
+        // Offered during an upload only when the device fell silent: connect afresh.
+        state_.uploadDetail.clear();
+        state_.uploadRunning = false;
+        enableStep(kStepConnect);
+        publish();
+    }
+}
+
+void WebWindow::showSilence(const std::string& hint) {
+    if (!state_.uploadRunning) {
+        return;
+    }
+    state_.uploadDetail = hint;
+    state_.enabled.disconnect = true;
+    publish();
+}
+
+void WebWindow::clearSilence() {
+    if (state_.uploadDetail.empty()) {
+        return;
+    }
+    state_.uploadDetail.clear();
+    enableStep(state_.step - 1);
+    publish();
 }
 
 void WebWindow::upload() {
@@ -92,6 +119,7 @@ void WebWindow::upload() {
         return;
     }
     state_.uploadRunning = true;
+    state_.uploadDetail.clear();
     state_.progress = {};
     publish();
     engine_.startUpload();
@@ -105,6 +133,7 @@ void WebWindow::finish() {
 
 void WebWindow::portLost() {
     state_.portDetail = kPortLostText;
+    state_.uploadDetail.clear();
     state_.uploadRunning = false;
     publish();
     // The engine closes its side; the user connects again from step 2.
@@ -151,6 +180,7 @@ void WebWindow::showUploadStatus(uint32_t status) {
         return;
     }
     state_.uploadStatus = statusText(status);
+    state_.uploadDetail.clear();
     state_.uploadRunning = false;
     if (status == kStatusUploadFinished) {
         // The last count can come before the last record: done is done.

@@ -33,6 +33,7 @@ struct WindowState {
     std::string connectionStatus;
     std::string portDetail;  // why the port did not open, or that it went away
     std::string uploadStatus;
+    std::string uploadDetail;  // the device has gone silent during the upload
     ProgressView progress;
     bool uploadRunning = false;
     bool dataFile = false;
@@ -62,6 +63,10 @@ class WebWindow : public iMainDlgCallback {
     void finish();
     // The page's port went away while open.
     void portLost();
+    // The device stopped answering during the upload: the hint goes below the
+    // upload status and Disconnect is offered; an answer takes both back.
+    void showSilence(const std::string& hint);
+    void clearSilence();
 
     void showFileStatus(uint32_t status) override;
     void showConnectionStatus(uint32_t status) override;

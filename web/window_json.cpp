@@ -29,6 +29,7 @@ std::string windowStateJson(const WindowState& state) {
         {"connectionStatus", state.connectionStatus},
         {"portDetail", state.portDetail},
         {"uploadStatus", state.uploadStatus},
+        {"uploadDetail", state.uploadDetail},
         {"progress",
          {{"done", state.progress.done},
           {"total", state.progress.total},

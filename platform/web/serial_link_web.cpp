@@ -6,6 +6,7 @@ bool WebSerialLink::openPort(uint8_t /*portNumber*/, uint8_t speedMode) {
     const uint32_t baud = speedMode == 2 ? 115200 : 9600;
     lastOpen_ = host_.openPort(baud);
     open_ = lastOpen_.failure == PortOpenFailure::None;
+    baud_ = baud;
     lost_ = false;
     return open_;
 }
@@ -13,6 +14,7 @@ bool WebSerialLink::openPort(uint8_t /*portNumber*/, uint8_t speedMode) {
 void WebSerialLink::setPortSpeed(uint32_t baud) {
     if (open_ && !lost_) {
         host_.setSpeed(baud);
+        baud_ = baud;
     }
 }
 

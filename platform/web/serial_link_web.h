@@ -24,6 +24,8 @@ class WebSerialLink : public iSerialLink {
     void markLost();
     bool open() const { return open_; }
     bool lost() const { return lost_; }
+    // The line speed the port is at (0 while closed).
+    uint32_t baud() const { return open_ ? baud_ : 0; }
     // Why the last open failed.
     const WebPortOpen& lastOpen() const { return lastOpen_; }
 
@@ -32,5 +34,6 @@ class WebSerialLink : public iSerialLink {
     FrameTrace trace_;
     bool open_ = false;
     bool lost_ = false;
+    uint32_t baud_ = 0;
     WebPortOpen lastOpen_;
 };

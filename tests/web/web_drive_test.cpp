@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/status_codes.h"
@@ -47,7 +48,8 @@ struct DriveRig {
     fakes::FakeListener listener;
     SimHost host;
     WebDrive drive;
-    ChosenFile files{webtest::scratchFolder()};
+    webtest::ScratchFolder folder;
+    ChosenFile files{folder.path()};
 };
 
 struct UploadCase {
@@ -145,7 +147,11 @@ TEST(WebDriveTest, LostPortIsWrittenNoMoreAndTheUserCanDisconnect) {
                       [&] { return rig.host.device.content().streamChunkSizes.size() >= 2; });
     rig.drive.portLost();
     const size_t writesBefore = rig.host.writes;
-    rig.host.pending.clear();  // what was on its way is lost with the port
+    // A reply the page read just before the port failed still reaches the engine,
+    // which would answer it with the next chunk: nothing goes to the lost port.
+    ASSERT_FALSE(rig.host.pending.empty());
+    const std::vector<uint8_t> lastReply = std::exchange(rig.host.pending, {});
+    rig.drive.received(lastReply.data(), lastReply.size());
     for (int tick = 0; tick < 100; ++tick) {
         rig.drive.onHeartBeat();
     }

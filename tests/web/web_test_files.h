@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "sim/device_config.h"
@@ -15,14 +16,27 @@
 
 namespace webtest {
 
-// A folder of this test run's own under the system's temporary folder.
-inline std::string scratchFolder() {
-    static std::atomic<int> counter{0};
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("solvane-web-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    return folder.string();
-}
+// A folder of its own under the system's temporary folder, removed afterwards.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        static std::atomic<int> counter{0};
+        path_ =
+            (std::filesystem::temp_directory_path() /
+             ("solvane-web-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+                .string();
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
 
 // n bytes that run through every byte value, starting at seed.
 inline std::vector<uint8_t> patterned(size_t n, uint8_t seed) {

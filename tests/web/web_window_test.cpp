@@ -3,6 +3,7 @@
 // which controls the page may offer at each moment.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/status_codes.h"
 #include "sim_host.h"
 #include "util/utf.h"
+#include "web/line_silence.h"
 #include "web/port_words.h"
 #include "web/web_session.h"
 #include "web_test_files.h"
@@ -44,9 +46,10 @@ struct WindowRig {
         webtest::exchange(session.drive(), host, 32, 40, [&] { return state().step == step; });
     }
 
+    webtest::ScratchFolder folder;
     SimHost host;
     RecordingView view;
-    WebSession session{host, view, webtest::scratchFolder()};
+    WebSession session{host, view, folder.path()};
 };
 
 TEST(WebWindowTest, RefusedFileStaysAtStepOneWithItsReason) {
@@ -206,6 +209,79 @@ TEST(WebWindowTest, LostPortNoticeWithoutAnOpenPortChangesNothing) {
     EXPECT_EQ(rig.view.states.size(), shown);
     EXPECT_EQ(rig.state().portDetail, "");
     EXPECT_TRUE(rig.host.calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WebWindowTest, SilentDeviceDuringTheUploadIsPointedOutAfterTenSeconds) {
+    webtest::UploadFile upload = webtest::streamedFirmware();
+    // Silent once a few stream chunks have gone (after the handshake's frames).
+    upload.device.faults.silentFromFrame = 14;
+    WindowRig rig(upload.device);
+    rig.choose("stream.bin", upload.file);
+    rig.session.window().connect(false);
+    rig.runUntilStep(3);
+    ASSERT_EQ(rig.state().step, 3);
+    rig.session.window().upload();
+    webtest::exchange(rig.session.drive(), rig.host, 32, 0, [] { return false; });
+    ASSERT_TRUE(rig.state().uploadRunning);
+    ASSERT_TRUE(rig.host.pending.empty());
+
+    // 200 ms ticks: nothing at 49, the hint at the 50th, and only once.
+    for (int tick = 1; tick < LineSilence::kHintTicks; ++tick) {
+        rig.session.tick();
+    }
+    EXPECT_EQ(rig.state().uploadDetail, "");
+    EXPECT_FALSE(rig.state().enabled.disconnect);
+    rig.session.tick();
+    const std::string hint = rig.state().uploadDetail;
+    EXPECT_TRUE(contains(hint, "has not answered for 10 s")) << hint;
+    // The frame named is the one the device took in last and left unanswered.
+    char lastCommand[24];
+    std::snprintf(lastCommand, sizeof lastCommand, "(command 0x%02X)",
+                  rig.host.device.content().frames.back().command);
+    EXPECT_TRUE(contains(hint, lastCommand)) << hint;
+    EXPECT_FALSE(rig.host.device.content().frames.back().answered);
+    EXPECT_TRUE(contains(hint, "115200 baud")) << hint;
+    EXPECT_TRUE(rig.state().enabled.disconnect);
+    EXPECT_TRUE(rig.state().uploadRunning);
+    const size_t shown = rig.view.states.size();
+    for (int tick = 0; tick < 20; ++tick) {
+        rig.session.tick();
+    }
+    EXPECT_EQ(rig.view.states.size(), shown);
+
+    // Disconnect ends it and leads back to step 2.
+    rig.session.window().disconnect();
+    EXPECT_EQ(rig.state().step, 2);
+    EXPECT_EQ(rig.state().uploadDetail, "");
+    EXPECT_FALSE(rig.state().uploadRunning);
+    EXPECT_EQ(rig.state().connectionStatus, statusText(kStatusConnectionClosed));
+    EXPECT_FALSE(rig.host.open);
+}
+
+TEST(WebWindowTest, DeviceThatAnswersAgainTakesTheSilenceHintBack) {
+    const webtest::UploadFile upload = webtest::basicFirmware();
+    WindowRig rig(upload.device);
+    rig.choose("basic.bin", upload.file);
+    rig.session.window().connect(false);
+    rig.runUntilStep(3);
+    rig.session.window().upload();
+    // The first record's answer is held back for ten seconds.
+    std::vector<uint8_t> held;
+    held.swap(rig.host.pending);
+    ASSERT_FALSE(held.empty());
+    for (int tick = 0; tick < LineSilence::kHintTicks; ++tick) {
+        rig.session.tick();
+    }
+    ASSERT_NE(rig.state().uploadDetail, "");
+    rig.session.drive().received(held.data(), held.size());
+    EXPECT_EQ(rig.state().uploadDetail, "");
+    EXPECT_FALSE(rig.state().enabled.disconnect);
+    rig.runUntilStep(4);
+    EXPECT_EQ(rig.state().uploadStatus, statusText(kStatusUploadFinished));
 }
 
 }  // namespace
