@@ -2,8 +2,6 @@
 // pseudo-terminal through it, and when the device's side goes away (as a USB
 // adapter that is pulled) the front end hears that the port failed, then, on
 // disconnect, that it closed.
-#include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +16,7 @@
 #include "app/status_codes.h"
 #include "engine/comm_control.h"
 #include "support/notification_waiter.h"
+#include "support/pseudo_terminal_posix.h"
 
 namespace {
 
@@ -48,12 +47,9 @@ class WaitingSink : public iWMUserSender {
 };
 
 TEST(LineObserverPtyTest, ThePortFailsWhenTheDeviceSideGoesAway) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    std::string name;
+    const int master = openPseudoTerminal(name);
     ASSERT_GE(master, 0);
-    char name[128] = {};
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
 
     WaitingSink sink;
     LineObserver observer({}, &sink);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/serial_port.h"
+#include "support/pseudo_terminal_posix.h"
 
 namespace {
 
@@ -35,12 +36,9 @@ extern "C" int tcflush(int fd, int queue) {
 namespace {
 
 TEST(SerialPortCloseTest, DiscardsWhatIsLeftToReceiveButNothingWritten) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    std::string slave;
+    const int master = openPseudoTerminal(slave);
     ASSERT_GE(master, 0);
-    char slave[128] = {};
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    ASSERT_EQ(ptsname_r(master, slave, sizeof slave), 0);
 
     PortOpenResult opened = openSerialDevice(slave, 115200);
     ASSERT_NE(opened.port, nullptr) << opened.error;
