@@ -6,8 +6,9 @@
 set(SOLVANE_WEB_EXCLUDED
   # The threaded drive: engine thread, private channel, serial reader thread.
   engine/comm_control.cpp engine/command_channel.cpp engine/port_link.cpp
-  # The heartbeat thread: the page's timer ticks instead.
-  app/heart_beat.cpp app/winmain_win32.cpp)
+  # The heartbeat thread (the page's timer ticks instead) and the session built on
+  # the threaded drive (web/web_session.* wires the browser's).
+  app/heart_beat.cpp app/app_session.cpp app/winmain_win32.cpp)
 
 function(solvane_web_sources out)
   set(result "")
@@ -74,7 +75,7 @@ if(SOLVANE_TESTS)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   set(SOLVANE_WEB_UNIT_TESTS
-    data_transfer device_core dispatcher firmware_check firmware_upload
+    data_transfer device_core dispatcher file_examination firmware_check firmware_upload
     front_end_texts handshake image_builder reply_assembler request_frames text_helpers
     upload_file utf)
   set(web_test_sources "")

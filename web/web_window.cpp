@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "app/file_examination.h"
 #include "app/front_end_texts.h"
 #include "app/status_codes.h"
 #include "app/step_rules.h"
-#include "engine/file_examination.h"
 #include "util/utf.h"
 #include "web/port_words.h"
 
@@ -54,9 +54,7 @@ void WebWindow::chooseFile(const std::string& path, const std::string& shownName
     const FileExamination examination = examineUploadFile(path);
     const std::string refusal = refusalText(examination, shownName);
     if (!refusal.empty()) {
-        state_.fileStatus =
-            toUtf8(examination.header == HeaderCheck::CannotOpen ? kUnableToOpenFileText
-                                                                 : kNotValidFileText);
+        state_.fileStatus = toUtf8(fileRefusalStatus(examination));
         state_.fileDetail = refusal;
         publish();
         return;
