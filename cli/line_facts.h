@@ -17,8 +17,9 @@ struct PortNotice {
 struct ExchangeFacts {
     std::string port;   // as the user named it
     uint32_t baud = 0;  // the line speed the port is at now
-    // The speed the device was last told to listen at (SetSpeed, a restart);
-    // where it will hear the next connection.
+    // The speed the device listens at: the port's at the open, then that of the
+    // last speed order (SetSpeed, a restart) the device answered after; where it
+    // will hear the next connection.
     uint32_t deviceBaud = 0;
     std::vector<uint8_t> lastSent;  // the last frame sent (its first bytes); empty if none
     size_t framesSent = 0;

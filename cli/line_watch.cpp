@@ -14,6 +14,9 @@ struct LineWatch::Shared {
     PortNotice sharedUse;
     uint32_t baud = 0;
     uint32_t deviceBaud = 0;
+    // A speed order sent and not yet answered: the device may not have heard it,
+    // so it moves deviceBaud only once the device answers after it.
+    uint32_t orderedBaud = 0;
     std::array<uint8_t, 16> lastSent{};
     size_t lastSentLength = 0;
     size_t framesSent = 0;
@@ -27,10 +30,11 @@ struct LineWatch::Shared {
         std::lock_guard<std::mutex> guard(lock);
         baud = newBaud;
     }
-    void noteClosed() {
+    void noteClosed() { post(kUserMsgPortClosed); }
+    void post(uint32_t code) {
         std::lock_guard<std::mutex> guard(sinkLock);
         if (sink != nullptr) {
-            sink->sendUserMessage(kUserMsgPortClosed, 0);
+            sink->sendUserMessage(code, 0);
         }
     }
 };
@@ -93,9 +97,9 @@ class WatchedPort final : public SerialPort {
 
 }  // namespace
 
-LineWatch::LineWatch(std::string device, iWMUserSender& closedSink)
+LineWatch::LineWatch(std::string device, iWMUserSender& sink)
     : device_(std::move(device)), shared_(std::make_shared<Shared>()) {
-    shared_->sink = &closedSink;
+    shared_->sink = &sink;
 }
 
 LineWatch::~LineWatch() {
@@ -124,6 +128,7 @@ PortOpenResult LineWatch::open(uint32_t baud) {
     shared_->sharedUse = std::move(sharedUse);
     shared_->baud = baud;
     shared_->deviceBaud = baud;
+    shared_->orderedBaud = 0;
     shared_->framesSent = 0;
     shared_->repliesReceived = 0;
     shared_->lastAnswered = false;
@@ -132,19 +137,32 @@ PortOpenResult LineWatch::open(uint32_t baud) {
 }
 
 void LineWatch::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
-    std::lock_guard<std::mutex> guard(shared_->lock);
-    if (direction == TraceDirection::Received) {
-        ++shared_->repliesReceived;
-        shared_->lastAnswered = true;
-        return;
+    bool speedAnswered = false;
+    {
+        std::lock_guard<std::mutex> guard(shared_->lock);
+        if (direction == TraceDirection::Received) {
+            ++shared_->repliesReceived;
+            shared_->lastAnswered = true;
+            // The order to restart is never answered itself: the answer to the
+            // next request, at the speed the device restarted at, confirms it.
+            if (shared_->orderedBaud != 0) {
+                shared_->deviceBaud = shared_->orderedBaud;
+                shared_->orderedBaud = 0;
+                speedAnswered = true;
+            }
+        } else {
+            ++shared_->framesSent;
+            shared_->lastAnswered = false;
+            if (const uint32_t ordered = speedOrdered(bytes, count)) {
+                shared_->orderedBaud = ordered;
+            }
+            shared_->lastSentLength = std::min(count, shared_->lastSent.size());
+            std::copy(bytes, bytes + shared_->lastSentLength, shared_->lastSent.begin());
+        }
     }
-    ++shared_->framesSent;
-    shared_->lastAnswered = false;
-    if (const uint32_t ordered = speedOrdered(bytes, count)) {
-        shared_->deviceBaud = ordered;
+    if (speedAnswered) {
+        shared_->post(kUserMsgSpeedAnswered);
     }
-    shared_->lastSentLength = std::min(count, shared_->lastSent.size());
-    std::copy(bytes, bytes + shared_->lastSentLength, shared_->lastSent.begin());
 }
 
 PortNotice LineWatch::openFailure() const {

@@ -18,11 +18,14 @@
 // Posted to the main thread's queue when the port closes, beside the relay's
 // own message codes.
 constexpr uint32_t kUserMsgPortClosed = 0x100;
+// Posted when the device answers after a speed order: it listens at the new speed.
+constexpr uint32_t kUserMsgSpeedAnswered = 0x101;
 
 class LineWatch : public iLineFacts {
   public:
-    // closedSink receives kUserMsgPortClosed for every close of a port opened here.
-    LineWatch(std::string device, iWMUserSender& closedSink);
+    // sink receives kUserMsgPortClosed for every close of a port opened here, and
+    // kUserMsgSpeedAnswered when the device answers after a speed order.
+    LineWatch(std::string device, iWMUserSender& sink);
     ~LineWatch();
     LineWatch(const LineWatch&) = delete;
     LineWatch& operator=(const LineWatch&) = delete;

@@ -5,6 +5,7 @@
 #include "app/status_codes.h"
 #include "cli/connection_advice.h"
 #include "cli/exit_codes.h"
+#include "engine/device_types.h"
 
 bool isFailureStatus(uint32_t code) {
     const WideChar* message = statusMessage(code);
@@ -104,6 +105,7 @@ void UploadFlow::onBootInfo(const BootInfo& info) {
     }
     output_.status(StatusLine::Connection, bootInfoStatus(info));
     output_.bootInfo(info);
+    deviceType_ = static_cast<uint16_t>(info.deviceId >> 16);
     if (phase_ != Phase::Connecting || settings_.dataFile) {
         return;
     }
@@ -132,13 +134,22 @@ void UploadFlow::onUploadStatus(uint32_t status) {
         return;
     }
     if (status == kStatusUploadFinished) {
+        if (settings_.basicStop && deviceType_ == kDeviceTypeOrlan) {
+            output_.recordsNotSent(*settings_.basicStop);
+        }
         close(kExitSuccess, "uploaded");
+    } else if (status == kStatusCommunicationError && settings_.dataFile && settings_.retryLeft) {
+        closeAfterLeave(kExitDeviceFailed, "device-failed");
     } else if (isFailureStatus(status)) {
         close(kExitDeviceFailed, "device-failed", isLineFault(status));
     }
 }
 
 void UploadFlow::onPortClosed() {
+    if (awaitingLeave_) {
+        stopAwaitingLeave();
+        return;
+    }
     if (phase_ != Phase::Connecting && phase_ != Phase::Uploading) {
         return;  // our own disconnect, or after the end
     }
@@ -147,7 +158,17 @@ void UploadFlow::onPortClosed() {
     close(kExitDeviceFailed, "device-failed", !bootloaderAbsent_ && deviceAnswered());
 }
 
+void UploadFlow::onSpeedAnswered() {
+    if (awaitingLeave_) {
+        stopAwaitingLeave();
+    }
+}
+
 void UploadFlow::onTimeOut() {
+    if (awaitingLeave_) {
+        stopAwaitingLeave();  // the outcome stands; the device's speed stays unknown
+        return;
+    }
     if (phase_ == Phase::Closing) {
         // The engine answers a disconnect itself; if even that does not come, the
         // outcome stands and the program ends.
@@ -171,7 +192,8 @@ void UploadFlow::onTimeOut() {
 }
 
 void UploadFlow::onInterrupt() {
-    if (phase_ == Phase::Connecting || phase_ == Phase::Uploading) {
+    if (phase_ == Phase::Connecting || phase_ == Phase::Uploading || awaitingLeave_) {
+        awaitingLeave_ = false;
         output_.diagnostic("Interrupted: closing the port.");
         close(kExitInterrupted, "interrupted");
     }
@@ -200,6 +222,17 @@ void UploadFlow::close(int exitCode, const char* outcome, bool retriable) {
     outcome_ = outcome;
     retriable_ = retriable;
     phase_ = Phase::Closing;
+    command_ = Command::Disconnect;
+}
+
+void UploadFlow::closeAfterLeave(int exitCode, const char* outcome) {
+    close(exitCode, outcome, true);
+    command_ = Command::None;
+    awaitingLeave_ = true;
+}
+
+void UploadFlow::stopAwaitingLeave() {
+    awaitingLeave_ = false;
     command_ = Command::Disconnect;
 }
 
