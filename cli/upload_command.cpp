@@ -50,7 +50,9 @@ CLI::App* addUploadCommand(CLI::App& app, UploadOptions& options) {
         ->add_option("--retries", options.retries,
                      "After an upload that fails on the line (no answer, a wrong echo or "
                      "check byte, the port lost), close, wait, connect again and upload the "
-                     "whole file again, up to N more times. Refusals are never retried")
+                     "whole file again, up to N more times, at the speed where the device "
+                     "last answered. Refusals are never retried; Ctrl-C in the pause ends "
+                     "the run")
         ->check(CLI::Range(0, 100))
         ->default_val(0)
         ->type_name("N");

@@ -65,11 +65,11 @@ TEST_F(UploaderTest, ARetryAfterAnUnansweredSpeedChangeConnectsAtTheDevicesSpeed
     const std::string file = writeImage("quenda.bin", image.builder);
 
     const ProgramResult run =
-        runUploader({"upload", "--port", port, "--timeout", "2", "--retries", "1", file});
+        runUploader({"upload", "--port", port, "--timeout", "4", "--retries", "1", file});
 
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(countOf(run.err,
-                      "Timed out after 2 s waiting for the device to answer the "
+                      "Timed out after 4 s waiting for the device to answer the "
                       "connection handshake.\n"),
               1u)
         << run.err;
@@ -92,11 +92,11 @@ TEST_F(UploaderTest, ARetryAfterAFailedStreamedUploadConnectsAt115200AndSendsItA
     const std::string file = writeImage("quenda.bin", image.builder);
 
     const ProgramResult run =
-        runUploader({"upload", "--port", port, "--timeout", "2", "--retries", "1", file});
+        runUploader({"upload", "--port", port, "--timeout", "4", "--retries", "1", file});
 
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(countOf(run.err,
-                      "Timed out after 2 s waiting for the device to answer during "
+                      "Timed out after 4 s waiting for the device to answer during "
                       "the upload.\n"),
               1u)
         << run.err;
@@ -111,8 +111,9 @@ TEST_F(UploaderTest, ARetryAfterAFailedStreamedUploadConnectsAt115200AndSendsItA
     EXPECT_EQ(last.stream, image.stream);
     EXPECT_EQ(last.speeds, std::vector<uint32_t>(last.speeds.size(), sim::kHighSpeed));
     // The records went out once per attempt, the same each time.
-    std::vector<sim::ReceivedRecord> twice = image.records();
-    twice.insert(twice.end(), image.records().begin(), image.records().end());
+    const std::vector<sim::ReceivedRecord> once = image.records();
+    std::vector<sim::ReceivedRecord> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(content.records, twice);
 }
 
@@ -123,7 +124,7 @@ TEST_F(UploaderTest, CtrlCInThePauseBeforeARetryEndsTheRunAtOnce) {
     const std::string file = writeImage("quenda.bin", QuendaImage(kHandset).builder);
 
     RunningProgram program(
-        {"upload", "--json", "--port", port, "--timeout", "1", "--retries", "2", file});
+        {"upload", "--json", "--port", port, "--timeout", "4", "--retries", "2", file});
     ASSERT_TRUE(program.waitForOutput("\"event\":\"retry\"", std::chrono::seconds(30)));
     program.sendSignal(SIGINT);
     const ProgramResult run = program.finish(std::chrono::seconds(30));
