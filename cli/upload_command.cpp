@@ -7,12 +7,12 @@
 
 #include "app/app_model.h"
 #include "app/heart_beat.h"
+#include "app/line_observer.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt_relay.h"
 #include "cli/interrupt_watch.h"
 #include "cli/json_output.h"
-#include "cli/line_watch.h"
 #include "cli/terminal_front_end.h"
 #include "cli/text_output.h"
 #include "cli/trace_writer.h"
@@ -49,7 +49,7 @@ CLI::App* addUploadCommand(CLI::App& app, UploadOptions& options) {
     upload
         ->add_option("--retries", options.retries,
                      "After an upload that fails on the line (no answer, a wrong echo or "
-                     "check byte, the port lost), close, wait, connect again and upload the "
+                     "check byte), close, wait, connect again and upload the "
                      "whole file again, up to N more times, at the speed where the device "
                      "last answered. Refusals are never retried; Ctrl-C in the pause ends "
                      "the run")
@@ -112,7 +112,7 @@ struct UploadSession {
 
     UserMessageQueue queue;
     InterruptRelay& interrupts;
-    LineWatch lineWatch;
+    LineObserver lineWatch;
     UploadFlow flow;
     TerminalFrontEnd frontEnd;
     TraceWriter tracer;
@@ -121,7 +121,7 @@ struct UploadSession {
     std::unique_ptr<CommControl> engine;
 };
 
-EngineOptions engineOptions(UserMessageQueue& queue, LineWatch& lineWatch, TraceWriter& tracer,
+EngineOptions engineOptions(UserMessageQueue& queue, LineObserver& lineWatch, TraceWriter& tracer,
                             bool trace) {
     EngineOptions options;
     // Every frame either way shows that the exchange with the device goes on.
@@ -139,12 +139,13 @@ EngineOptions engineOptions(UserMessageQueue& queue, LineWatch& lineWatch, Trace
 UploadSession::UploadSession(const UploadOptions& options, const UploadFlow::Settings& settings,
                              InterruptRelay& interruptRelay, iUploadOutput& output)
     : interrupts(interruptRelay),
-      lineWatch(options.port, queue),
+      lineWatch({}, &queue),
       flow(settings, output, &lineWatch),
       frontEnd(flow),
       tracer(stderr, SteadyClock::now()) {
     interrupts.attach(queue);
     // The engine hands over a port number; the command line opens the path given.
+    lineWatch.setPortName(options.port);
     engine = std::make_unique<CommControl>(model, lineWatch.opener(),
                                            engineOptions(queue, lineWatch, tracer, options.trace));
     heartBeat.setListener(engine.get());
@@ -174,6 +175,8 @@ void UploadSession::waitUntilFinished(int timeoutSeconds) {
             case UserMessageQueue::WaitOutcome::Message:
                 if (message.code == kUserMsgPortClosed) {
                     flow.onPortClosed();
+                } else if (message.code == kUserMsgPortFailed) {
+                    flow.onPortFailed();
                 } else if (message.code == kUserMsgSpeedAnswered) {
                     flow.onSpeedAnswered();
                 } else {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/front_end_texts.h"
 #include "app/status_codes.h"
 #include "cli/connection_advice.h"
 #include "cli/exit_codes.h"
@@ -156,6 +157,17 @@ void UploadFlow::onPortClosed() {
     // After "Bootloader not present" this is the engine giving up: there is no
     // bootloader to wait for. Otherwise the line went away under the upload.
     close(kExitDeviceFailed, "device-failed", !bootloaderAbsent_ && deviceAnswered());
+}
+
+void UploadFlow::onPortFailed() {
+    if (phase_ != Phase::Connecting && phase_ != Phase::Uploading && !awaitingLeave_) {
+        return;  // after the outcome: the close says the rest
+    }
+    awaitingLeave_ = false;
+    const std::string port = facts_ != nullptr ? facts_->exchange().port : std::string();
+    output_.causedDiagnostic("port-lost", portWentAwayText(port));
+    // Not retried: the port needs the user's hand before it opens again.
+    close(kExitDeviceFailed, "port-lost");
 }
 
 void UploadFlow::onSpeedAnswered() {

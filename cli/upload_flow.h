@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "app/line_facts.h"
 #include "cli/basic_early_stop.h"
-#include "cli/line_facts.h"
 #include "cli/terminal_front_end.h"
 #include "cli/upload_output.h"
 
@@ -32,6 +32,9 @@ class UploadFlow : public iNotificationHandler {
     void handle(const Notification& notification) override;
     // The port closed: the engine closed it itself unless we asked for it.
     void onPortClosed();
+    // A read or write on the port failed: the adapter was unplugged, the line
+    // hung up. Nothing more will pass, so the run ends without waiting.
+    void onPortFailed();
     // The device answered after a speed order: it listens at the new speed.
     void onSpeedAnswered();
     // No message and no answer from the device before the deadline.

@@ -3,11 +3,12 @@
 DesktopSession::DesktopSession(MainWindow::Seams seams) {
     heartBeat_ = std::make_unique<HeartBeat>();
     model_ = std::make_unique<AppModel>();
-    engine_ = std::make_unique<CommControl>(*model_, ports_.opener());
+    engine_ = std::make_unique<CommControl>(*model_, line_.opener());
     heartBeat_->setListener(engine_.get());
-    window_ = std::make_unique<MainWindow>(*engine_, *model_, ports_, std::move(seams));
+    window_ = std::make_unique<MainWindow>(*engine_, *model_, line_, std::move(seams));
     model_->setCallback(window_.get());
     model_->setSender(window_.get());
+    line_.setSender(window_.get());
     heartBeat_->start();
 }
 
@@ -22,6 +23,7 @@ void DesktopSession::shutDown() {
     shutDown_ = true;
     // A notification still queued for the closed window now reaches nobody.
     model_->setCallback(nullptr);
+    line_.setSender(nullptr);
     heartBeat_->clearListener();
     heartBeat_->stop();
     // Ends the engine thread and closes a port still open, with its reader thread:

@@ -7,7 +7,7 @@
 
 #include "app/app_model.h"
 #include "app/heart_beat.h"
-#include "desktop/device_port_opener.h"
+#include "app/line_observer.h"
 #include "desktop/main_window.h"
 #include "engine/comm_control.h"
 
@@ -20,11 +20,13 @@ class DesktopSession {
 
     MainWindow& window() { return *window_; }
     bool engineReady() const { return engine_->channelReady(); }
+    const iLineFacts& line() const { return line_; }
     // Idempotent; the destructor calls it.
     void shutDown();
 
   private:
-    DevicePortOpener ports_;
+    // Opens the port the window chose, and watches it.
+    LineObserver line_;
     std::unique_ptr<HeartBeat> heartBeat_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<CommControl> engine_;

@@ -18,10 +18,10 @@
 
 #include "app/app_model.h"
 #include "app/front_end_texts.h"
+#include "app/line_observer.h"
 #include "app/status_codes.h"
 #include "app/step_rules.h"
 #include "desktop/about_dialog.h"
-#include "desktop/device_port_opener.h"
 #include "desktop/window_texts.h"
 #include "engine/file_examination.h"
 
@@ -116,9 +116,8 @@ FileChooser nativeFileChooser() {
     };
 }
 
-MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& model, DevicePortOpener& ports,
-                       Seams seams)
-    : engine_(engine), model_(model), ports_(ports), seams_(std::move(seams)) {
+MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& model, LineObserver& line, Seams seams)
+    : engine_(engine), model_(model), line_(line), seams_(std::move(seams)) {
     constexpr size_t kUsualBacklog = 256;
     userMessages_.reserve(kUsualBacklog);
     dispatching_.reserve(kUsualBacklog);
@@ -262,7 +261,7 @@ void MainWindow::acceptChosenFile(const QString& path) {
 
 void MainWindow::connectToDevice() {
     showDetail(portDetail_, "");
-    ports_.choose(portBox_->chosenDevicePath());
+    line_.setPortName(portBox_->chosenDevicePath());
     engine_.connect(kChosenPort, fastSpeed_->isChecked() ? kSpeedMode115200 : kSpeedMode9600,
                     dataFile_);
 }
@@ -298,7 +297,7 @@ void MainWindow::showConnectionStatus(uint32_t status) {
     // A connection status during an upload means the line is gone or closed.
     uploadRunning_ = false;
     if (status == kStatusCannotOpenPort) {
-        showDetail(portDetail_, ports_.takeFailureExplanation());
+        showDetail(portDetail_, line_.openFailure().text);
     }
     moveToStep(stepAfterConnectionStatus(status));
 }

@@ -13,7 +13,7 @@
 #include "desktop/port_box.h"
 
 class AppModel;
-class DevicePortOpener;
+class LineObserver;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -34,7 +34,7 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
         PortLister listPorts;
     };
 
-    MainWindow(iBootLoaderControl& engine, AppModel& model, DevicePortOpener& ports, Seams seams);
+    MainWindow(iBootLoaderControl& engine, AppModel& model, LineObserver& line, Seams seams);
 
     void showFileStatus(uint32_t status) override;
     void showConnectionStatus(uint32_t status) override;
@@ -79,7 +79,7 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
 
     iBootLoaderControl& engine_;
     AppModel& model_;
-    DevicePortOpener& ports_;
+    LineObserver& line_;
     Seams seams_;
     uint32_t dataFile_ = 0;
     bool uploadRunning_ = false;

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "app/app_model.h"
+#include "app/line_observer.h"
 #include "app/status_codes.h"
-#include "desktop/device_port_opener.h"
 #include "sim/image_builder.h"
 #include "window_driver.h"
 
@@ -66,7 +66,7 @@ class DesktopWindowTest : public QObject {
     QString chosenFile_;
     int fileDialogs_ = 0;
     std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<DevicePortOpener> portOpener_;
+    std::unique_ptr<LineObserver> portOpener_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<RecordingEngine> engine_;
     std::unique_ptr<MainWindow> window_;
@@ -97,7 +97,7 @@ class DesktopWindowTest : public QObject {
                   {"/dev/ttyUSB0", "ftdi_sio, USB 0403:6001 FTDI FT232R USB UART"}};
         listings_ = 0;
         fileDialogs_ = 0;
-        portOpener_ = std::make_unique<DevicePortOpener>();
+        portOpener_ = std::make_unique<LineObserver>();
         model_ = std::make_unique<AppModel>();
         engine_ = std::make_unique<RecordingEngine>(portOpener_->opener());
         MainWindow::Seams seams;

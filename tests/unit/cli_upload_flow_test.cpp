@@ -414,6 +414,78 @@ TEST_F(UploadFlowTest, ABasicUploadThatStoppedEarlySaysSoAfterItFinished) {
     }
 }
 
+struct PortFacts : iLineFacts {
+    PortNotice openFailure() const override { return {}; }
+    PortNotice sharedUse() const override { return {}; }
+    ExchangeFacts exchange() const override {
+        ExchangeFacts facts;
+        facts.port = "/dev/ttyUSB0";
+        facts.repliesReceived = 3;
+        return facts;
+    }
+};
+
+// A port that fails under the upload ends the run at once with exit 1, whatever
+// attempts are left; after the outcome it changes nothing.
+TEST_F(UploadFlowTest, APortThatFailsEndsTheRunAtOnce) {
+    struct Case {
+        const char* what;
+        bool dataFile;
+        void (*before)(UploadFlow& flow);
+        bool told;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"while connecting", false, [](UploadFlow&) {}, true, kExitDeviceFailed},
+        {"during a firmware upload", false,
+         [](UploadFlow& f) {
+             f.handle(bootInfo(3, 1));
+             f.takeCommand();
+         },
+         true, kExitDeviceFailed},
+        {"waiting for the order back to 9600", true,
+         [](UploadFlow& f) {
+             f.handle(connection(kStatusReadyForDataFile));
+             f.takeCommand();
+             f.handle(upload(kStatusCommunicationError));
+         },
+         true, kExitDeviceFailed},
+        {"after the upload finished", false,
+         [](UploadFlow& f) {
+             f.handle(bootInfo(3, 1));
+             f.takeCommand();
+             f.handle(upload(kStatusUploadFinished));
+             f.takeCommand();
+         },
+         false, kExitSuccess},
+    };
+    const PortFacts facts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        output_ = RecordingOutput{};
+        flow_ = std::make_unique<UploadFlow>(settingsOf(c.dataFile, false, true), output_, &facts);
+        flow_->handle(connection(kStatusConnecting));
+        c.before(*flow_);
+        output_.diagnostics.clear();
+        flow_->onPortFailed();
+        EXPECT_EQ(take(), c.told ? UploadFlow::Command::Disconnect : UploadFlow::Command::None);
+        flow_->handle(connection(kStatusConnectionClosed));
+        EXPECT_EQ(flow_->phase(), UploadFlow::Phase::Finished);
+        EXPECT_EQ(flow_->exitCode(), c.exitCode);
+        EXPECT_FALSE(flow_->retriable());
+        EXPECT_EQ(output_.results, 1);
+        if (c.told) {
+            EXPECT_EQ(output_.outcome, "port-lost");
+            EXPECT_EQ(output_.diagnostics,
+                      std::vector<std::string>{
+                          "The serial port went away during the upload: /dev/ttyUSB0. Plug the "
+                          "cable in again, then connect and upload again."});
+        } else {
+            EXPECT_TRUE(output_.diagnostics.empty());
+        }
+    }
+}
+
 TEST(FailureStatusTest, EveryErrorAndTheMissingBootloaderAreFailures) {
     for (uint32_t code = 0; code <= kHighestStatus + 1; ++code) {
         const bool expected = code == 6 || code == 7 || code == 8 || code == 9 || code == 10 ||
