@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "app/port_advice_texts.h"
 #include "engine/boot_commands.h"
 #include "engine/request_frames.h"
 #include "platform/port_diagnosis.h"

@@ -2,6 +2,28 @@
 
 #include "app/status_codes.h"
 
+namespace {
+
+constexpr int kRoleCount = static_cast<int>(StepRole::Finish) + 1;
+
+// Rows: steps; columns: roles in the order of StepRole.
+constexpr bool kEnabledInStep[kStepCount][kRoleCount] = {
+    {true, false, false, false, false, false, false},
+    {false, true, true, true, true, false, false},
+    {false, false, false, false, false, true, false},
+    {false, false, false, false, false, false, true},
+};
+
+}  // namespace
+
+bool stepEnables(int step, StepRole role) {
+    const int column = static_cast<int>(role);
+    if (step < 0 || step >= kStepCount || column < 0 || column >= kRoleCount) {
+        return false;
+    }
+    return kEnabledInStep[step][column];
+}
+
 int stepAfterConnectionStatus(uint32_t status) {
     const bool ready = status == kStatusReadyToUpload || status == kStatusReadyToUploadSafeMode ||
                        status == kStatusReadyForDataFile;

@@ -12,6 +12,15 @@ constexpr int kStepConnect = 1;
 constexpr int kStepUpload = 2;
 constexpr int kStepFinished = 3;
 constexpr int kStepUnchanged = -1;
+constexpr int kStepCount = 4;
+
+// What a control that follows the step does; each window maps its controls to
+// these. Every other control (About, Exit, the status lines) is never touched.
+enum class StepRole { OpenFile, Port, Connect, Disconnect, SpeedBox, Upload, Finish };
+
+// Whether the step (kStepSelectFile .. kStepFinished) enables the controls of
+// this role; all others are disabled. False for a step out of range.
+bool stepEnables(int step, StepRole role);
 
 // Step 3 once the device is ready for the upload (15, 16, 17); else unchanged.
 int stepAfterConnectionStatus(uint32_t status);

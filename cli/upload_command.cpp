@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/app_model.h"
-#include "app/heart_beat.h"
-#include "app/line_observer.h"
+#include "app/app_session.h"
+#include "app/file_examination.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt_relay.h"
@@ -18,7 +17,6 @@
 #include "cli/trace_writer.h"
 #include "cli/upload_flow.h"
 #include "engine/comm_control.h"
-#include "engine/file_examination.h"
 #include "platform/serial_port.h"
 #include "util/utf.h"
 
@@ -112,55 +110,48 @@ struct UploadSession {
 
     UserMessageQueue queue;
     InterruptRelay& interrupts;
-    LineObserver lineWatch;
+    TraceWriter tracer;
+    // The engine hands over a port number; the command line opens the path given.
+    AppSession app;
+    LineObserver& lineWatch;
+    CommControl& engine;
     UploadFlow flow;
     TerminalFrontEnd frontEnd;
-    TraceWriter tracer;
-    HeartBeat heartBeat;
-    AppModel model;
-    std::unique_ptr<CommControl> engine;
 };
 
-EngineOptions engineOptions(UserMessageQueue& queue, LineObserver& lineWatch, TraceWriter& tracer,
-                            bool trace) {
-    EngineOptions options;
+FrameTrace terminalTrace(UserMessageQueue& queue, TraceWriter& tracer, bool trace) {
     // Every frame either way shows that the exchange with the device goes on.
-    options.trace = [&queue, &lineWatch, &tracer, trace](TraceDirection direction,
-                                                         const uint8_t* bytes, size_t count) {
+    return [&queue, &tracer, trace](TraceDirection direction, const uint8_t* bytes, size_t count) {
         queue.noteDeviceActivity();
-        lineWatch.noteFrame(direction, bytes, count);
         if (trace) {
             tracer.write(direction, bytes, count);
         }
     };
-    return options;
 }
 
 UploadSession::UploadSession(const UploadOptions& options, const UploadFlow::Settings& settings,
                              InterruptRelay& interruptRelay, iUploadOutput& output)
     : interrupts(interruptRelay),
-      lineWatch({}, &queue),
+      tracer(stderr, SteadyClock::now()),
+      app({}, terminalTrace(queue, tracer, options.trace)),
+      lineWatch(app.line()),
+      engine(app.engine()),
       flow(settings, output, &lineWatch),
-      frontEnd(flow),
-      tracer(stderr, SteadyClock::now()) {
+      frontEnd(flow) {
     interrupts.attach(queue);
-    // The engine hands over a port number; the command line opens the path given.
     lineWatch.setPortName(options.port);
-    engine = std::make_unique<CommControl>(model, lineWatch.opener(),
-                                           engineOptions(queue, lineWatch, tracer, options.trace));
-    heartBeat.setListener(engine.get());
-    model.setSender(&queue);
-    model.setCallback(&frontEnd);
-    heartBeat.start();
+    app.attach(&frontEnd, &queue);
+    app.watchLine(&queue);
+    app.start();
 }
 
 void UploadSession::sendCommand(UploadFlow::Command command) {
     switch (command) {
         case UploadFlow::Command::StartUpload:
-            engine->startUpload();
+            engine.startUpload();
             break;
         case UploadFlow::Command::Disconnect:
-            engine->disconnect();
+            engine.disconnect();
             break;
         case UploadFlow::Command::None:
             break;
@@ -180,7 +171,7 @@ void UploadSession::waitUntilFinished(int timeoutSeconds) {
                 } else if (message.code == kUserMsgSpeedAnswered) {
                     flow.onSpeedAnswered();
                 } else {
-                    model.dispatchUserMessage(message.code, message.value);
+                    app.model().dispatchUserMessage(message.code, message.value);
                 }
                 break;
             case UserMessageQueue::WaitOutcome::Interrupted:
@@ -197,21 +188,19 @@ void UploadSession::waitUntilFinished(int timeoutSeconds) {
 // The start-up order backwards: nobody is called back, no tick reaches the
 // engine, then the engine thread and the port end.
 void UploadSession::shutDown() {
-    model.setCallback(nullptr);
+    app.detach();
     queue.close();
-    heartBeat.clearListener();
-    heartBeat.stop();
-    engine->shutdown();
+    app.stop();
 }
 
 void UploadSession::run(const std::u16string& path, bool dataFile, const UploadOptions& options) {
-    if (!engine->channelReady()) {
+    if (!app.engineReady()) {
         std::fprintf(stderr, "Error: The engine's command channel could not be created.\n");
         shutDown();
         return;
     }
-    engine->setFile(path.c_str());
-    engine->connect(1, options.baud == 115200 ? 2 : 1, dataFile ? 1 : 0);
+    engine.setFile(path.c_str());
+    engine.connect(1, options.baud == 115200 ? 2 : 1, dataFile ? 1 : 0);
     waitUntilFinished(options.timeoutSeconds);
     shutDown();
 }

@@ -5,11 +5,8 @@
 // after shutDown() no thread but the caller's is left.
 #include <memory>
 
-#include "app/app_model.h"
-#include "app/heart_beat.h"
-#include "app/line_observer.h"
+#include "app/app_session.h"
 #include "desktop/main_window.h"
-#include "engine/comm_control.h"
 
 class DesktopSession {
   public:
@@ -19,17 +16,14 @@ class DesktopSession {
     DesktopSession& operator=(const DesktopSession&) = delete;
 
     MainWindow& window() { return *window_; }
-    bool engineReady() const { return engine_->channelReady(); }
-    const iLineFacts& line() const { return line_; }
+    bool engineReady() const { return app_.engineReady(); }
+    const iLineFacts& line() { return app_.line(); }
     // Idempotent; the destructor calls it.
     void shutDown();
 
   private:
     // Opens the port the window chose, and watches it.
-    LineObserver line_;
-    std::unique_ptr<HeartBeat> heartBeat_;
-    std::unique_ptr<AppModel> model_;
-    std::unique_ptr<CommControl> engine_;
+    AppSession app_;
     std::unique_ptr<MainWindow> window_;
     bool shutDown_ = false;
 };

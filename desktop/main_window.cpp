@@ -15,30 +15,18 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
+#include <utility>
 
 #include "app/app_model.h"
+#include "app/file_examination.h"
 #include "app/front_end_texts.h"
 #include "app/line_observer.h"
 #include "app/status_codes.h"
 #include "app/step_rules.h"
 #include "desktop/about_dialog.h"
 #include "desktop/window_texts.h"
-#include "engine/file_examination.h"
 
 namespace {
-
-// Controls that follow the step, in the order of the rows below.
-enum StepControl { kOpenFile, kPortList, kConnect, kDisconnect, kFastSpeed, kStart, kFinish };
-constexpr int kStepControlCount = 7;
-
-// Which of them each step enables; all others are disabled. About, Exit and the
-// status lines are never touched.
-constexpr bool kEnabledInStep[4][kStepControlCount] = {
-    {true, false, false, false, false, false, false},
-    {false, true, true, true, true, false, false},
-    {false, false, false, false, false, true, false},
-    {false, false, false, false, false, false, true},
-};
 
 // Connect's speed modes.
 constexpr uint32_t kSpeedMode9600 = 1;
@@ -213,13 +201,19 @@ void MainWindow::buildControls() {
 }
 
 void MainWindow::enableStep(int index) {
-    for (int step = 0; step < 4; ++step) {
+    for (int step = 0; step < kStepCount; ++step) {
         headings_[step]->setFont(step == index ? boldHeadingFont_ : headingFont_);
     }
-    QWidget* controls[kStepControlCount] = {openFile_,  portBox_,     connect_,         disconnect_,
-                                            fastSpeed_, startUpload_, finishDisconnect_};
-    for (int i = 0; i < kStepControlCount; ++i) {
-        controls[i]->setEnabled(kEnabledInStep[index][i]);
+    // The controls that follow the step, by what they do; About, Exit and the
+    // status lines are never touched.
+    const std::pair<QWidget*, StepRole> controls[] = {
+        {openFile_, StepRole::OpenFile},       {portBox_, StepRole::Port},
+        {connect_, StepRole::Connect},         {disconnect_, StepRole::Disconnect},
+        {fastSpeed_, StepRole::SpeedBox},      {startUpload_, StepRole::Upload},
+        {finishDisconnect_, StepRole::Finish},
+    };
+    for (const auto& [control, role] : controls) {
+        control->setEnabled(stepEnables(index, role));
     }
     // The keyboard goes on with the new step's first control, not with whatever
     // follows the button that was just disabled.
@@ -239,10 +233,7 @@ void MainWindow::acceptChosenFile(const QString& path) {
     const FileExamination examination = examineUploadFile(utf8Path);
     const std::string refusal = refusalText(examination, utf8Path);
     if (!refusal.empty()) {
-        const WideChar* verdict = examination.header == HeaderCheck::CannotOpen
-                                      ? kUnableToOpenFileText
-                                      : kNotValidFileText;
-        fileStatus_->setText(QString::fromUtf16(verdict));
+        fileStatus_->setText(QString::fromUtf16(fileRefusalStatus(examination)));
         showDetail(fileDetail_, refusal);
         return;
     }

@@ -2,7 +2,7 @@
 // The words of the desktop window that are its own layout: captions, headings,
 // buttons and the about box, as the Windows dialog's templates give them. The
 // texts that change with what happens are every front end's (app/).
-#include "ui/resource.h"  // the maker's web address, shared with the Windows dialog
+#include "app/maker_identity.h"
 
 inline constexpr char kWebHost[] = SOLVANE_WEB_HOST;
 inline constexpr char kWebAddress[] = SOLVANE_WEB_ADDRESS;

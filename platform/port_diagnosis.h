@@ -1,15 +1,11 @@
 #pragma once
-// Why a serial port could not be opened, and what the user can do about it, in
-// words for the user at the telescope. Shared by every front end, so that the
-// command line and the desktop program say the same.
+// What the system can tell about a serial device that did not open or that other
+// programs share: facts only. The words users read are made from them by the
+// front ends' shared texts.
 #include <string>
 #include <vector>
 
 #include "platform/serial_port.h"
-
-// One or more lines (joined by '\n', no final newline) that follow the status
-// line "Error: Cannot open port.": the reason and the fix.
-std::string explainPortOpenFailure(const std::string& deviceName, const PortOpenResult& result);
 
 // A short name of the failure for programs: "not-found", "permission-denied",
 // "in-use", "not-serial", "settings-refused", "other" ("" for None).
@@ -26,9 +22,27 @@ struct PortUser {
 // users only when run by the superuser). Windows cannot tell: always empty.
 std::vector<PortUser> otherProgramsUsing(const std::string& deviceName);
 
-// One line to show before an upload starts when other programs have a real
-// serial device open without a lock (most programs take none): the port is used
-// all the same, but two readers of one line take each other's bytes. Empty when
-// nobody else has it open, and for a pseudo-terminal, whose other end is a
-// program by design.
-std::string sharedPortWarning(const std::string& deviceName);
+// How far the system tells who holds a port.
+enum class HolderVisibility {
+    ByProcess,  // named by process, those of other users only to the superuser (Linux)
+    NeverTold,  // one program at a time, never named (Windows)
+};
+HolderVisibility holderVisibility();
+
+// Why the user may not open a device, as far as the system tells.
+enum class PermissionCause {
+    NoUserGroup,           // it belongs to no group that users join
+    GroupMayNotReadWrite,  // the user is in its group, whose permissions do not let it in
+    JoinedAfterLogin,      // the user was added to its group after this session started
+    NotInGroup,            // the user is not in its group
+    NotTold,               // the system gives no detail (Windows)
+};
+struct PermissionFacts {
+    PermissionCause cause = PermissionCause::NotTold;
+    std::string group;  // the device's group, where it has one users join
+};
+PermissionFacts permissionFacts(const std::string& deviceName);
+
+// A serial device with a line behind it, as opposed to a pseudo-terminal, whose
+// other end is a program, or a system that never shares a port.
+bool isRealSerialDevice(const std::string& deviceName);

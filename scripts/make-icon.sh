@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Turns the application icon, drawn as desktop/solvane-uploader.svg, into the
-# multi-size Windows icon ui/solvane-uploader.ico that both Windows programs carry.
+# Turns the application icon, drawn as resources/solvane-uploader.svg, into the
+# multi-size Windows icon resources/solvane-uploader.ico that both Windows programs carry.
 # The .ico is committed, so that the builds need neither tool; run this again
 # after changing the drawing.
 #   scripts/make-icon.sh        (needs rsvg-convert and ImageMagick's convert)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-svg=$here/desktop/solvane-uploader.svg
-ico=$here/ui/solvane-uploader.ico
+svg=$here/resources/solvane-uploader.svg
+ico=$here/resources/solvane-uploader.ico
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

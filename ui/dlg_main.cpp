@@ -5,33 +5,31 @@
 #include <cwchar>
 #include <iterator>
 
+#include "app/file_examination.h"
 #include "app/front_end_texts.h"
 #include "app/status_codes.h"
 #include "app/step_rules.h"
 #include "ui/about_box.h"
-#include "ui/file_examination.h"
 #include "ui/resource.h"
 #include "ui/win_text.h"
 #include "util/text_helpers.h"
 
 namespace {
 
-constexpr int kStepCount = 4;
 constexpr int kHeadings[kStepCount] = {IDC_HEADING_STEP1, IDC_HEADING_STEP2, IDC_HEADING_STEP3,
                                        IDC_HEADING_STEP4};
 
-// The controls that belong to one step; every other control stays enabled.
-constexpr int kStepControls[] = {IDC_OPEN_FILE,  IDC_PORT_LIST,        IDC_CONNECT,
-                                 IDC_DISCONNECT, IDC_FAST_SPEED,       IDC_START_UPLOAD,
-                                 IDC_COMMAND6,   IDC_FINISH_DISCONNECT};
-constexpr int kStepControlCount = static_cast<int>(std::size(kStepControls));
-
-// Which of kStepControls each step enables.
-constexpr bool kEnabledInStep[kStepCount][kStepControlCount] = {
-    {true, false, false, false, false, false, false, false},
-    {false, true, true, true, true, false, false, false},
-    {false, false, false, false, false, true, true, false},
-    {false, false, false, false, false, false, false, true},
+// The controls that belong to one step, by what they do; every other control
+// stays enabled.
+struct StepControl {
+    int id;
+    StepRole role;
+};
+constexpr StepControl kStepControls[] = {
+    {IDC_OPEN_FILE, StepRole::OpenFile},  {IDC_PORT_LIST, StepRole::Port},
+    {IDC_CONNECT, StepRole::Connect},     {IDC_DISCONNECT, StepRole::Disconnect},
+    {IDC_FAST_SPEED, StepRole::SpeedBox}, {IDC_START_UPLOAD, StepRole::Upload},
+    {IDC_COMMAND6, StepRole::Upload},     {IDC_FINISH_DISCONNECT, StepRole::Finish},
 };
 
 constexpr LONG kHeadingHeight = 16;
@@ -138,10 +136,10 @@ void DlgMain::enableStep(int index) {
         SendDlgItemMessageW(window, kHeadings[step], WM_SETFONT, reinterpret_cast<WPARAM>(font),
                             TRUE);
     }
-    for (int i = 0; i < kStepControlCount; ++i) {
+    for (const StepControl& stepControl : kStepControls) {
         // Id 109 names no control of the template: there is nothing to enable.
-        if (HWND control = GetDlgItem(window, kStepControls[i])) {
-            EnableWindow(control, kEnabledInStep[index][i] ? TRUE : FALSE);
+        if (HWND control = GetDlgItem(window, stepControl.id)) {
+            EnableWindow(control, stepEnables(index, stepControl.role) ? TRUE : FALSE);
         }
     }
 }
@@ -209,9 +207,9 @@ void DlgMain::acceptFile(const WideChar* path) {
 }
 
 void DlgMain::checkChosenFile() {
-    FileExamination examination = examineUploadFile(filePath_);
+    const FileExamination examination = examineUploadFile(filePath_);
     HWND window = window_.load();
-    switch (examination.verdict) {
+    switch (examination.verdict()) {
         case FileVerdict::CannotOpen:
             SetDlgItemTextW(window, IDC_FILE_STATUS, asWindowsText(kUnableToOpenFileText));
             return;

@@ -2,10 +2,7 @@
 // Identifiers of the two dialog templates and their controls. Shared by the
 // resource script and the code, so it holds only preprocessor definitions.
 
-// The maker's web address: the main caption and the about box's link show the
-// host name, a click on the link opens the full address.
-#define SOLVANE_WEB_HOST "www.solvane.example"
-#define SOLVANE_WEB_ADDRESS "https://www.solvane.example"
+#include "app/maker_identity.h"
 
 // Main dialog (template 100).
 #define IDD_MAIN 100

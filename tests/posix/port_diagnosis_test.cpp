@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/port_advice_texts.h"
 #include "platform/port_diagnosis.h"
 
 extern char** environ;

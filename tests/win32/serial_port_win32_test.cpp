@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/port_advice_texts.h"
 #include "platform/event.h"
 #include "platform/port_diagnosis.h"
 #include "platform/serial_port.h"

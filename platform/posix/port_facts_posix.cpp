@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/port_advice.h"
+#include "platform/port_diagnosis.h"
 
 namespace {
 
@@ -50,38 +50,27 @@ bool userListedInGroup(const struct group& entry) {
 
 }  // namespace
 
-std::string permissionAdvice(const std::string& deviceName) {
+PermissionFacts permissionFacts(const std::string& deviceName) {
     struct stat device;
     const struct group* owner = nullptr;
     if (stat(deviceName.c_str(), &device) == 0) {
         owner = getgrgid(device.st_gid);
     }
     if (owner == nullptr || device.st_gid == 0) {
-        return "You may not open " + deviceName +
-               " (permission denied), and it belongs to no group that users join.\n"
-               "Ask whoever administers this computer to give it to the group dialout.";
+        return {PermissionCause::NoUserGroup, ""};
     }
     const std::string group = owner->gr_name;
     if (sessionHasGroup(device.st_gid)) {
-        return "You may not open " + deviceName + ", although you are in its group \"" + group +
-               "\": its permissions do not let the group read and write it.\n"
-               "To fix it: sudo chmod g+rw " +
-               deviceName;
+        return {PermissionCause::GroupMayNotReadWrite, group};
     }
     if (userListedInGroup(*owner)) {
-        return "You may not open " + deviceName + ": it belongs to the group \"" + group +
-               "\", and you were added to it after this session started.\n"
-               "To fix it: log out and in again.";
+        return {PermissionCause::JoinedAfterLogin, group};
     }
-    return "You may not open " + deviceName + ": it belongs to the group \"" + group +
-           "\", and you are not in it.\n"
-           "To fix it: sudo usermod -aG " +
-           group + " $USER, then log out and in again.";
+    return {PermissionCause::NotInGroup, group};
 }
 
-std::string unnamedHolderAdvice(const std::string& deviceName) {
-    return "Its holder could not be named (it may belong to another user: sudo fuser -v " +
-           deviceName + " names it). That program must let the port go first, then try again.";
+HolderVisibility holderVisibility() {
+    return HolderVisibility::ByProcess;
 }
 
 bool isRealSerialDevice(const std::string& deviceName) {
