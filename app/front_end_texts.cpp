@@ -89,3 +89,8 @@ std::string productName(uint16_t productCode) {
     const Product* product = productFor(productCode);
     return product != nullptr ? product->name : "";
 }
+
+std::string portWentAwayText(const std::string& port) {
+    return "The serial port went away during the upload: " + port +
+           ". Plug the cable in again, then connect and upload again.";
+}

@@ -37,3 +37,7 @@ std::string progressText(uint32_t done, uint32_t total);
 
 // "Orlan controller", "Quenda handset", ...; empty for a code no product uses.
 std::string productName(uint16_t productCode);
+
+// What every front end says when the port fails under an upload (an adapter
+// unplugged): "The serial port went away during the upload: /dev/ttyUSB0. ..."
+std::string portWentAwayText(const std::string& port);

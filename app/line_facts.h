@@ -11,6 +11,8 @@
 // message codes (value 0).
 constexpr uint32_t kUserMsgPortClosed = 0x100;  // the port was closed, by anyone
 constexpr uint32_t kUserMsgPortFailed = 0x101;  // a read or write on the port failed
+// The device answered after a speed order: it listens at the new speed.
+constexpr uint32_t kUserMsgSpeedAnswered = 0x102;
 
 // A diagnostic with a short cause for programs ("permission-denied", "in-use").
 struct PortNotice {
@@ -30,8 +32,9 @@ struct RequestFacts {
 struct ExchangeFacts {
     std::string port;   // as the user named it
     uint32_t baud = 0;  // the line speed the port is at now
-    // The speed the device was last told to listen at (SetSpeed, a restart);
-    // where it will hear the next connection.
+    // The speed the device listens at: the port's at the open, then that of the
+    // last speed order (SetSpeed, a restart) the device answered after; where it
+    // will hear the next connection.
     uint32_t deviceBaud = 0;
     std::vector<uint8_t> lastSent;  // the last frame sent (its first bytes); empty if none
     RequestFacts lastRequest;       // what the last frame sent asked for

@@ -20,6 +20,9 @@ struct LineObserver::Shared {
     PortNotice sharedUse;
     uint32_t baud = 0;
     uint32_t deviceBaud = 0;
+    // A speed order sent and not yet answered: the device may not have heard it,
+    // so it moves deviceBaud only once the device answers after it.
+    uint32_t orderedBaud = 0;
     std::array<uint8_t, 16> lastSent{};
     size_t lastSentLength = 0;
     RequestFacts lastRequest;
@@ -193,6 +196,7 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
     shared_->sharedUse = std::move(sharedUse);
     shared_->baud = baud;
     shared_->deviceBaud = baud;
+    shared_->orderedBaud = 0;
     shared_->framesSent = 0;
     shared_->repliesReceived = 0;
     shared_->lastAnswered = false;
@@ -204,20 +208,33 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
 }
 
 void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
-    std::lock_guard<std::mutex> guard(shared_->lock);
-    if (direction == TraceDirection::Received) {
-        ++shared_->repliesReceived;
-        shared_->lastAnswered = true;
-        return;
+    bool speedAnswered = false;
+    {
+        std::lock_guard<std::mutex> guard(shared_->lock);
+        if (direction == TraceDirection::Received) {
+            ++shared_->repliesReceived;
+            shared_->lastAnswered = true;
+            // The order to restart is never answered itself: the answer to the
+            // next request, at the speed the device restarted at, confirms it.
+            if (shared_->orderedBaud != 0) {
+                shared_->deviceBaud = shared_->orderedBaud;
+                shared_->orderedBaud = 0;
+                speedAnswered = true;
+            }
+        } else {
+            ++shared_->framesSent;
+            shared_->lastAnswered = false;
+            if (const uint32_t ordered = speedOrdered(bytes, count)) {
+                shared_->orderedBaud = ordered;
+            }
+            shared_->lastRequest = readRequest(bytes, count);
+            shared_->lastSentLength = std::min(count, shared_->lastSent.size());
+            std::copy(bytes, bytes + shared_->lastSentLength, shared_->lastSent.begin());
+        }
     }
-    ++shared_->framesSent;
-    shared_->lastAnswered = false;
-    if (const uint32_t ordered = speedOrdered(bytes, count)) {
-        shared_->deviceBaud = ordered;
+    if (speedAnswered) {
+        shared_->post(kUserMsgSpeedAnswered);
     }
-    shared_->lastRequest = readRequest(bytes, count);
-    shared_->lastSentLength = std::min(count, shared_->lastSent.size());
-    std::copy(bytes, bytes + shared_->lastSentLength, shared_->lastSent.begin());
 }
 
 PortNotice LineObserver::openFailure() const {

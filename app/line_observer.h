@@ -18,8 +18,8 @@ class LineObserver : public iLineFacts {
   public:
     // portOpener opens the port the front end chose (without one, the port named
     // by setPortName is opened); sender (may be null, or set later) receives kUserMsgPortClosed for
-    // every close of a port opened here and kUserMsgPortFailed once for each port whose read or
-    // write failed.
+    // every close of a port opened here, kUserMsgPortFailed once for each port whose read or
+    // write failed, and kUserMsgSpeedAnswered when the device answers after a speed order.
     explicit LineObserver(PortOpener portOpener = {}, iWMUserSender* sender = nullptr);
     ~LineObserver();
     LineObserver(const LineObserver&) = delete;

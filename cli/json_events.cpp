@@ -62,6 +62,14 @@ std::string diagnosticEvent(const std::string& text, const char* cause) {
     return dumpLine(event);
 }
 
+std::string recordsNotSentEvent(const EarlyStop& stop, const std::string& text) {
+    const nlohmann::ordered_json event = {
+        {"event", "diagnostic"},         {"cause", "records-not-sent"},
+        {"stopRecord", stop.stopRecord}, {"stopType", stop.stopType},
+        {"notSent", stop.recordsAfter},  {"message", text}};
+    return dumpLine(event);
+}
+
 std::string retryEvent(int attempt, int attempts, const std::string& text) {
     const nlohmann::ordered_json event = {
         {"event", "retry"}, {"attempt", attempt}, {"attempts", attempts}, {"message", text}};

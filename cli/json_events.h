@@ -4,6 +4,8 @@
 //   {"event":"bootinfo","deviceId":131073,...}
 //   {"event":"progress","done":1,"total":3}
 //   {"event":"diagnostic","cause":"in-use","message":"..."}
+//   {"event":"diagnostic","cause":"records-not-sent","stopRecord":3,"stopType":12,
+//    "notSent":4,"message":"..."}
 //   {"event":"retry","attempt":2,"attempts":3,"message":"..."}
 //   {"event":"result","exit":0,"outcome":"uploaded"}
 #include <cstdint>
@@ -17,5 +19,6 @@ std::string bootInfoEvent(const BootInfo& info);
 std::string progressEvent(uint32_t done, uint32_t total);
 // cause: omitted when empty.
 std::string diagnosticEvent(const std::string& text, const char* cause = "");
+std::string recordsNotSentEvent(const EarlyStop& stop, const std::string& text);
 std::string retryEvent(int attempt, int attempts, const std::string& text);
 std::string resultEvent(int exitCode, const char* outcome);

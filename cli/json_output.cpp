@@ -33,6 +33,11 @@ void JsonUploadOutput::causedDiagnostic(const char* cause, const std::string& te
     writeDiagnostic(diagnosticEvent(text, cause), text);
 }
 
+void JsonUploadOutput::recordsNotSent(const EarlyStop& stop) {
+    const std::string text = earlyStopText(stop);
+    writeDiagnostic(recordsNotSentEvent(stop, text), text);
+}
+
 void JsonUploadOutput::retrying(int attempt, int attempts, const std::string& text) {
     writeDiagnostic(retryEvent(attempt, attempts, text), text);
 }

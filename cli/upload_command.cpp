@@ -4,12 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "app/app_session.h"
 #include "app/file_examination.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/interrupt_relay.h"
 #include "cli/interrupt_watch.h"
 #include "cli/json_output.h"
 #include "cli/terminal_front_end.h"
@@ -47,8 +47,10 @@ CLI::App* addUploadCommand(CLI::App& app, UploadOptions& options) {
     upload
         ->add_option("--retries", options.retries,
                      "After an upload that fails on the line (no answer, a wrong echo or "
-                     "check byte, the port lost), close, wait, connect again and upload the "
-                     "whole file again, up to N more times. Refusals are never retried")
+                     "check byte), close, wait, connect again and upload the "
+                     "whole file again, up to N more times, at the speed where the device "
+                     "last answered. Refusals are never retried; Ctrl-C in the pause ends "
+                     "the run")
         ->check(CLI::Range(0, 100))
         ->default_val(0)
         ->type_name("N");
@@ -97,8 +99,9 @@ std::unique_ptr<iUploadOutput> makeOutput(const UploadOptions& options, const Lo
 
 // Everything one attempt at an upload runs on, in the order start-up wires it.
 struct UploadSession {
-    UploadSession(const UploadOptions& options, bool dataFile, bool retryLeft,
-                  iUploadOutput& output);
+    UploadSession(const UploadOptions& options, const UploadFlow::Settings& settings,
+                  InterruptRelay& interrupts, iUploadOutput& output);
+    ~UploadSession() { interrupts.detach(); }
 
     void run(const std::u16string& path, bool dataFile, const UploadOptions& options);
     void waitUntilFinished(int timeoutSeconds);
@@ -106,7 +109,7 @@ struct UploadSession {
     void shutDown();
 
     UserMessageQueue queue;
-    InterruptWatch interruptWatch;  // before the first thread is started
+    InterruptRelay& interrupts;
     TraceWriter tracer;
     // The engine hands over a port number; the command line opens the path given.
     AppSession app;
@@ -126,16 +129,16 @@ FrameTrace terminalTrace(UserMessageQueue& queue, TraceWriter& tracer, bool trac
     };
 }
 
-UploadSession::UploadSession(const UploadOptions& options, bool dataFile, bool retryLeft,
-                             iUploadOutput& output)
-    : interruptWatch([this] { queue.interrupt(); }),
+UploadSession::UploadSession(const UploadOptions& options, const UploadFlow::Settings& settings,
+                             InterruptRelay& interruptRelay, iUploadOutput& output)
+    : interrupts(interruptRelay),
       tracer(stderr, SteadyClock::now()),
       app({}, terminalTrace(queue, tracer, options.trace)),
       lineWatch(app.line()),
       engine(app.engine()),
-      flow(UploadFlow::Settings{dataFile, options.force, options.timeoutSeconds, retryLeft}, output,
-           &lineWatch),
+      flow(settings, output, &lineWatch),
       frontEnd(flow) {
+    interrupts.attach(queue);
     lineWatch.setPortName(options.port);
     app.attach(&frontEnd, &queue);
     app.watchLine(&queue);
@@ -163,6 +166,10 @@ void UploadSession::waitUntilFinished(int timeoutSeconds) {
             case UserMessageQueue::WaitOutcome::Message:
                 if (message.code == kUserMsgPortClosed) {
                     flow.onPortClosed();
+                } else if (message.code == kUserMsgPortFailed) {
+                    flow.onPortFailed();
+                } else if (message.code == kUserMsgSpeedAnswered) {
+                    flow.onSpeedAnswered();
                 } else {
                     app.model().dispatchUserMessage(message.code, message.value);
                 }
@@ -202,13 +209,14 @@ void UploadSession::run(const std::u16string& path, bool dataFile, const UploadO
 struct AttemptResult {
     int exitCode = kExitDeviceFailed;
     bool retriable = false;
-    uint32_t deviceSpeed = 0;  // where the device was last told to listen
+    uint32_t deviceSpeed = 0;  // where the device listens, as far as its answers tell
 };
 
-AttemptResult runAttempt(const std::u16string& path, bool dataFile, const UploadOptions& options,
-                         bool retryLeft, iUploadOutput& output) {
-    UploadSession session(options, dataFile, retryLeft, output);
-    session.run(path, dataFile, options);
+AttemptResult runAttempt(const std::u16string& path, const UploadOptions& options,
+                         const UploadFlow::Settings& settings, InterruptRelay& interrupts,
+                         iUploadOutput& output) {
+    UploadSession session(options, settings, interrupts, output);
+    session.run(path, settings.dataFile, options);
     if (session.flow.phase() != UploadFlow::Phase::Finished) {
         return {};  // the engine could not even start
     }
@@ -220,31 +228,40 @@ AttemptResult runAttempt(const std::u16string& path, bool dataFile, const Upload
 // the same pause the handshake gives it after a restart.
 constexpr std::chrono::seconds kSettleTime{3};
 
+std::string retryText(uint32_t baud, int attempt, int attempts) {
+    return "The upload failed; connecting again at " + std::to_string(baud) + " baud in " +
+           std::to_string(kSettleTime.count()) + " s to upload the whole file again (attempt " +
+           std::to_string(attempt) + " of " + std::to_string(attempts) + ").";
+}
+
 // Connects and uploads up to 1 + retries times, as long as each failure is one
 // that another attempt may mend.
-int uploadWithRetries(const std::u16string& path, bool dataFile, const UploadOptions& options,
-                      iUploadOutput& output) {
+int uploadWithRetries(const std::u16string& path, const UploadOptions& options,
+                      UploadFlow::Settings settings, iUploadOutput& output) {
+    // Ctrl-C reaches the attempt under way or ends the pause between two; the
+    // watch comes before the first thread is started.
+    InterruptRelay interrupts;
+    const InterruptWatch interruptWatch([&interrupts] { interrupts.interrupt(); });
     const int attempts = options.retries + 1;
     UploadOptions attemptOptions = options;
     for (int attempt = 1;; ++attempt) {
-        const bool retryLeft = attempt < attempts;
-        const AttemptResult result = runAttempt(path, dataFile, attemptOptions, retryLeft, output);
-        if (result.exitCode == kExitSuccess || !result.retriable || !retryLeft) {
+        settings.retryLeft = attempt < attempts;
+        const AttemptResult result = runAttempt(path, attemptOptions, settings, interrupts, output);
+        if (result.exitCode == kExitSuccess || !result.retriable || !settings.retryLeft) {
             return result.exitCode;
         }
         // A device switched to 115200 stays there until it is told otherwise or
-        // restarts, so the next attempt starts where it was last told to listen.
+        // restarts, so the next attempt starts where it last answered after an order.
         if (result.deviceSpeed != 0) {
             attemptOptions.baud = result.deviceSpeed;
         }
         output.retrying(attempt + 1, attempts,
-                        "The upload failed; connecting again at " +
-                            std::to_string(attemptOptions.baud) + " baud in " +
-                            std::to_string(kSettleTime.count()) +
-                            " s to upload the whole file "
-                            "again (attempt " +
-                            std::to_string(attempt + 1) + " of " + std::to_string(attempts) + ").");
-        std::this_thread::sleep_for(kSettleTime);
+                        retryText(attemptOptions.baud, attempt + 1, attempts));
+        if (interrupts.pause(kSettleTime)) {
+            output.diagnostic("Interrupted: no further attempt.");
+            output.result(kExitInterrupted, "interrupted");
+            return kExitInterrupted;
+        }
     }
 }
 
@@ -268,7 +285,13 @@ int runUpload(const UploadOptions& options) {
         refuseFile(options, refusal);
         return kExitUsage;
     }
-    const bool dataFile = examination.summary.kind == kKindDataFile;
+    UploadFlow::Settings settings;
+    settings.dataFile = examination.summary.kind == kKindDataFile;
+    settings.force = options.force;
+    settings.timeoutSeconds = options.timeoutSeconds;
+    if (!settings.dataFile) {
+        settings.basicStop = basicEarlyStop(examination.image);
+    }
     std::unique_ptr<iUploadOutput> output = makeOutput(options, examination.image);
-    return uploadWithRetries(fromUtf8(options.file), dataFile, options, *output);
+    return uploadWithRetries(fromUtf8(options.file), options, settings, *output);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // solvane-upload upload --port DEVICE [--baud 9600|115200] [--timeout SECONDS]
-//                       [--force] [--trace] [--json] FILE
+//                       [--retries N] [--force] [--trace] [--json] FILE
 #include <cstdint>
 #include <string>
 

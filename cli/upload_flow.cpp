@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "app/front_end_texts.h"
 #include "app/status_codes.h"
 #include "cli/connection_advice.h"
 #include "cli/exit_codes.h"
+#include "engine/device_types.h"
 
 bool isFailureStatus(uint32_t code) {
     const WideChar* message = statusMessage(code);
@@ -104,6 +106,7 @@ void UploadFlow::onBootInfo(const BootInfo& info) {
     }
     output_.status(StatusLine::Connection, bootInfoStatus(info));
     output_.bootInfo(info);
+    deviceType_ = static_cast<uint16_t>(info.deviceId >> 16);
     if (phase_ != Phase::Connecting || settings_.dataFile) {
         return;
     }
@@ -132,13 +135,22 @@ void UploadFlow::onUploadStatus(uint32_t status) {
         return;
     }
     if (status == kStatusUploadFinished) {
+        if (settings_.basicStop && deviceType_ == kDeviceTypeOrlan) {
+            output_.recordsNotSent(*settings_.basicStop);
+        }
         close(kExitSuccess, "uploaded");
+    } else if (status == kStatusCommunicationError && settings_.dataFile && settings_.retryLeft) {
+        closeAfterLeave(kExitDeviceFailed, "device-failed");
     } else if (isFailureStatus(status)) {
         close(kExitDeviceFailed, "device-failed", isLineFault(status));
     }
 }
 
 void UploadFlow::onPortClosed() {
+    if (awaitingLeave_) {
+        stopAwaitingLeave();
+        return;
+    }
     if (phase_ != Phase::Connecting && phase_ != Phase::Uploading) {
         return;  // our own disconnect, or after the end
     }
@@ -147,7 +159,28 @@ void UploadFlow::onPortClosed() {
     close(kExitDeviceFailed, "device-failed", !bootloaderAbsent_ && deviceAnswered());
 }
 
+void UploadFlow::onPortFailed() {
+    if (phase_ != Phase::Connecting && phase_ != Phase::Uploading && !awaitingLeave_) {
+        return;  // after the outcome: the close says the rest
+    }
+    awaitingLeave_ = false;
+    const std::string port = facts_ != nullptr ? facts_->exchange().port : std::string();
+    output_.causedDiagnostic("port-lost", portWentAwayText(port));
+    // Not retried: the port needs the user's hand before it opens again.
+    close(kExitDeviceFailed, "port-lost");
+}
+
+void UploadFlow::onSpeedAnswered() {
+    if (awaitingLeave_) {
+        stopAwaitingLeave();
+    }
+}
+
 void UploadFlow::onTimeOut() {
+    if (awaitingLeave_) {
+        stopAwaitingLeave();  // the outcome stands; the device's speed stays unknown
+        return;
+    }
     if (phase_ == Phase::Closing) {
         // The engine answers a disconnect itself; if even that does not come, the
         // outcome stands and the program ends.
@@ -171,7 +204,8 @@ void UploadFlow::onTimeOut() {
 }
 
 void UploadFlow::onInterrupt() {
-    if (phase_ == Phase::Connecting || phase_ == Phase::Uploading) {
+    if (phase_ == Phase::Connecting || phase_ == Phase::Uploading || awaitingLeave_) {
+        awaitingLeave_ = false;
         output_.diagnostic("Interrupted: closing the port.");
         close(kExitInterrupted, "interrupted");
     }
@@ -200,6 +234,17 @@ void UploadFlow::close(int exitCode, const char* outcome, bool retriable) {
     outcome_ = outcome;
     retriable_ = retriable;
     phase_ = Phase::Closing;
+    command_ = Command::Disconnect;
+}
+
+void UploadFlow::closeAfterLeave(int exitCode, const char* outcome) {
+    close(exitCode, outcome, true);
+    command_ = Command::None;
+    awaitingLeave_ = true;
+}
+
+void UploadFlow::stopAwaitingLeave() {
+    awaitingLeave_ = false;
     command_ = Command::Disconnect;
 }
 

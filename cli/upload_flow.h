@@ -3,9 +3,11 @@
 // and the user's interruption. Plain code on the main thread: it neither waits nor
 // talks to the engine itself, it only says which command the engine needs.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/line_facts.h"
+#include "cli/basic_early_stop.h"
 #include "cli/terminal_front_end.h"
 #include "cli/upload_output.h"
 
@@ -18,6 +20,8 @@ class UploadFlow : public iNotificationHandler {
         // Another attempt follows a failure that may be retried: the result is
         // then left to the attempt that ends the run.
         bool retryLeft = false;
+        // Where a basic upload of the file stops early, told after it finished.
+        std::optional<EarlyStop> basicStop;
     };
     enum class Phase { Connecting, Uploading, Closing, Finished };
     enum class Command { None, StartUpload, Disconnect };
@@ -28,6 +32,11 @@ class UploadFlow : public iNotificationHandler {
     void handle(const Notification& notification) override;
     // The port closed: the engine closed it itself unless we asked for it.
     void onPortClosed();
+    // A read or write on the port failed: the adapter was unplugged, the line
+    // hung up. Nothing more will pass, so the run ends without waiting.
+    void onPortFailed();
+    // The device answered after a speed order: it listens at the new speed.
+    void onSpeedAnswered();
     // No message and no answer from the device before the deadline.
     void onTimeOut();
     void onInterrupt();
@@ -49,6 +58,11 @@ class UploadFlow : public iNotificationHandler {
     void showNotice(const PortNotice& notice);
     // Ends the upload with this outcome: the port is closed first.
     void close(int exitCode, const char* outcome, bool retriable = false);
+    // The same after a failed data transfer, which the engine ends by sending the
+    // device back to 9600: the port stays open for that answer, so that the next
+    // attempt knows where the device listens.
+    void closeAfterLeave(int exitCode, const char* outcome);
+    void stopAwaitingLeave();
     void finish();
     bool deviceAnswered() const;
 
@@ -63,6 +77,8 @@ class UploadFlow : public iNotificationHandler {
     // "Bootloader not present" came while connecting: after a restart the engine
     // keeps the port open for the bootloader's answer, otherwise it closes it.
     bool bootloaderAbsent_ = false;
+    bool awaitingLeave_ = false;
+    uint16_t deviceType_ = 0;  // from the BootInfo; 0 before it
 };
 
 // True for the statuses that end an upload as a failure: every "Error: ..." and

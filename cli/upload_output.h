@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/boot_info.h"
+#include "cli/basic_early_stop.h"
 
 // The dialog line a status belongs to; JSON names it.
 enum class StatusLine { File, Connection, Upload };
@@ -27,6 +28,9 @@ class iUploadOutput {
         (void)attempts;
         diagnostic(text);
     }
+    // A basic upload finished at a record it does not know, before records it
+    // could have sent.
+    virtual void recordsNotSent(const EarlyStop& stop) { diagnostic(earlyStopText(stop)); }
     // The end of the upload: the exit code and a one-word outcome.
     virtual void result(int exitCode, const char* outcome) = 0;
     virtual ~iUploadOutput() = default;

@@ -64,6 +64,9 @@ struct DeviceFaults {
     uint32_t wrongCheckByteAtBlockEnd = 0;
     // The device drops the line when the k-th frame arrives, without answering.
     uint32_t hangUpAtFrame = 0;
+    // The k-th frame is lost on the line: counted and listed, but the device
+    // neither acts on it nor answers. Every other frame is taken as usual.
+    uint32_t lostFrame = 0;
 };
 
 struct DeviceConfig {

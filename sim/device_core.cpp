@@ -4,7 +4,9 @@
 
 namespace sim {
 
-std::vector<uint8_t> defaultGarbage() { return {0x00, 0xFF, 0x13, 0x11, 0xAA}; }
+std::vector<uint8_t> defaultGarbage() {
+    return {0x00, 0xFF, 0x13, 0x11, 0xAA};
+}
 
 uint8_t blockCheckByte(const uint8_t* bytes, size_t count, size_t blockSize) {
     uint8_t check = 0;
@@ -93,6 +95,9 @@ void DeviceCore::onFrame(uint32_t baud, std::vector<uint8_t>& out) {
 
     if (config_.faults.hangUpAtFrame != 0 && number == config_.faults.hangUpAtFrame) {
         content_.hungUp = true;
+        return;
+    }
+    if (config_.faults.lostFrame != 0 && number == config_.faults.lostFrame) {
         return;
     }
 

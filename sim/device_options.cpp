@@ -81,6 +81,8 @@ const OptionEntry kOptions[] = {
      [](DeviceConfig& c, uint32_t v) { c.faults.wrongCheckByteAtBlockEnd = v; }},
     {"hang-up-at-frame", "drop the line when the k-th frame arrives", ValueKind::Number, kU32,
      [](DeviceConfig& c, uint32_t v) { c.faults.hangUpAtFrame = v; }},
+    {"lose-frame", "lose the k-th frame on the line: not acted on, not answered", ValueKind::Number,
+     kU32, [](DeviceConfig& c, uint32_t v) { c.faults.lostFrame = v; }},
 };
 
 // Decimal, or hexadecimal after 0x; a leading 0 does not mean octal here.

@@ -107,4 +107,52 @@ TEST_F(UploaderTest, AForcedUploadIsJudgedByTheConnectedDevicesProcedure) {
               (std::vector<sim::ReceivedRecord>{{0x16, {0x01}}, {0x1B, {0x02}}}));
 }
 
+// The basic upload ends at the first record type it does not know and reports
+// "Upload finished." as it always has; when records it could send follow, the
+// user learns how many were left out. The streamed part of a combined image is
+// such a stop by design and is not mentioned.
+TEST_F(UploaderTest, ABasicUploadThatStopsEarlySaysHowManyRecordsWereNotSent) {
+    struct Case {
+        const char* what;
+        uint8_t stopType;
+        std::string note;  // empty: none
+    };
+    const Case cases[] = {
+        {"type 0", 0,
+         "The basic upload stopped at record 2 (type 0): the 2 records after it were not sent."},
+        {"type 12", 12,
+         "The basic upload stopped at record 2 (type 12): the 2 records after it were not "
+         "sent."},
+        {"StreamSizeRecord", kStreamSizeRecord, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::FirmwareImageBuilder image;
+        image.productCode(1).deviceId(kOrlan).byteRecordA(0x01);
+        image.record({c.stopType, 0, 0, 0}).byteRecordB(0x02).stepRecord(0x03);
+        const std::string file = writeImage("early.bin", image);
+        sim::DeviceConfig orlan;
+        orlan.identification = kOrlan;
+        const std::string port = startDevice(orlan);
+
+        const ProgramResult text = runUploader({"upload", "--port", port, file});
+        const ProgramResult json = runUploader({"upload", "--json", "--port", port, file});
+
+        EXPECT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_TRUE(contains(text.out, "Upload finished.\nConnection closed\n")) << text.out;
+        EXPECT_EQ(text.err, c.note.empty() ? "" : c.note + "\n");
+        EXPECT_EQ(json.exitCode, 0) << json.err;
+        const std::string event =
+            "{\"event\":\"diagnostic\",\"cause\":\"records-not-sent\","
+            "\"stopRecord\":2,\"stopType\":" +
+            std::to_string(c.stopType) + ",\"notSent\":2,\"message\":\"" + c.note + "\"}\n";
+        EXPECT_EQ(contains(json.out, event), !c.note.empty()) << json.out;
+        EXPECT_EQ(contains(json.out, "records-not-sent"), !c.note.empty()) << json.out;
+        // Only the record before the stop reached the device, once per run.
+        EXPECT_EQ(received().records,
+                  (std::vector<sim::ReceivedRecord>{{0x16, {0x01}}, {0x16, {0x01}}}));
+        device_->stop();
+    }
+}
+
 }  // namespace

@@ -18,6 +18,8 @@ struct RecordingOutput : iUploadOutput {
     int results = 0;
     int resultExit = -1;
     std::string outcome;
+    std::vector<EarlyStop> notSent;
+    size_t statusesBeforeNotSent = 0;
 
     void status(StatusLine line, uint32_t code) override {
         statuses.push_back(code);
@@ -26,6 +28,10 @@ struct RecordingOutput : iUploadOutput {
     void bootInfo(const BootInfo&) override {}
     void progress(uint32_t, uint32_t) override {}
     void diagnostic(const std::string& text) override { diagnostics.push_back(text); }
+    void recordsNotSent(const EarlyStop& stop) override {
+        notSent.push_back(stop);
+        statusesBeforeNotSent = statuses.size();
+    }
     void result(int exitCode, const char* name) override {
         ++results;
         resultExit = exitCode;
@@ -55,10 +61,24 @@ Notification bootInfo(uint8_t bootMode, uint8_t compatible) {
     return n;
 }
 
+Notification bootInfoOf(uint16_t deviceType) {
+    Notification n = bootInfo(3, 1);
+    n.info.deviceId = static_cast<uint32_t>(deviceType) << 16 | 1;
+    return n;
+}
+
+UploadFlow::Settings settingsOf(bool dataFile, bool force = false, bool retryLeft = false) {
+    UploadFlow::Settings settings;
+    settings.dataFile = dataFile;
+    settings.force = force;
+    settings.retryLeft = retryLeft;
+    return settings;
+}
+
 class UploadFlowTest : public ::testing::Test {
   protected:
     void make(bool dataFile, bool force = false) {
-        flow_ = std::make_unique<UploadFlow>(UploadFlow::Settings{dataFile, force, 30}, output_);
+        flow_ = std::make_unique<UploadFlow>(settingsOf(dataFile, force), output_);
         flow_->handle(connection(kStatusOpeningPort));
         flow_->handle(connection(kStatusConnecting));
     }
@@ -233,14 +253,18 @@ TEST_F(UploadFlowTest, LineFaultsDuringTheUploadMayBeRetriedRefusalsNot) {
         SCOPED_TRACE(c.what);
         for (bool retryLeft : {false, true}) {
             output_ = RecordingOutput{};
-            flow_ = std::make_unique<UploadFlow>(UploadFlow::Settings{true, false, 30, retryLeft},
-                                                 output_);
+            flow_ = std::make_unique<UploadFlow>(settingsOf(true, false, retryLeft), output_);
             flow_->handle(connection(kStatusReadyForDataFile));
             take();
             if (c.uploadStatus != 0) {
                 flow_->handle(upload(c.uploadStatus));
             } else {
                 flow_->onPortClosed();
+            }
+            if (retryLeft && c.uploadStatus == kStatusCommunicationError) {
+                // The engine sends the device back to 9600 after a failed block.
+                EXPECT_EQ(take(), UploadFlow::Command::None);
+                flow_->onSpeedAnswered();
             }
             EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
             flow_->handle(connection(kStatusConnectionClosed));
@@ -304,6 +328,162 @@ TEST_F(UploadFlowTest, InterruptionClosesThePortAndKeepsAnOutcomeAlreadyDecided)
     EXPECT_EQ(take(), UploadFlow::Command::None);
     flow_->handle(connection(kStatusConnectionClosed));
     EXPECT_EQ(flow_->exitCode(), kExitSuccess);
+}
+
+// After a failed data transfer the engine orders the device back to 9600; with an
+// attempt to follow, the port stays open until the device answers that order (or
+// the wait ends another way), so that the next attempt knows its speed.
+TEST_F(UploadFlowTest, AFailedDataTransferWithARetryLeftWaitsForTheOrderBackTo9600) {
+    struct Case {
+        const char* what;
+        void (*end)(UploadFlow& flow);
+        int exitCode;
+        bool retriable;
+    };
+    const Case cases[] = {
+        {"the device answers", [](UploadFlow& f) { f.onSpeedAnswered(); }, kExitDeviceFailed, true},
+        {"nothing comes", [](UploadFlow& f) { f.onTimeOut(); }, kExitDeviceFailed, true},
+        {"the port closes", [](UploadFlow& f) { f.onPortClosed(); }, kExitDeviceFailed, true},
+        {"Ctrl-C", [](UploadFlow& f) { f.onInterrupt(); }, kExitInterrupted, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        output_ = RecordingOutput{};
+        flow_ = std::make_unique<UploadFlow>(settingsOf(true, false, true), output_);
+        flow_->handle(connection(kStatusReadyForDataFile));
+        EXPECT_EQ(take(), UploadFlow::Command::StartUpload);
+        flow_->handle(upload(kStatusCommunicationError));
+        EXPECT_EQ(take(), UploadFlow::Command::None);
+        EXPECT_EQ(flow_->phase(), UploadFlow::Phase::Closing);
+        c.end(*flow_);
+        EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+        flow_->handle(connection(kStatusConnectionClosed));
+        EXPECT_EQ(flow_->phase(), UploadFlow::Phase::Finished);
+        EXPECT_EQ(flow_->exitCode(), c.exitCode);
+        EXPECT_EQ(flow_->retriable(), c.retriable);
+        // A time-out here is no time-out of the upload: nothing more is said of it.
+        EXPECT_EQ(output_.diagnostics.size(), c.exitCode == kExitInterrupted ? 1u : 0u);
+    }
+    // The last attempt, or a firmware upload, closes at once.
+    for (bool dataFile : {true, false}) {
+        flow_ = std::make_unique<UploadFlow>(settingsOf(dataFile, false, !dataFile), output_);
+        flow_->handle(dataFile ? connection(kStatusReadyForDataFile) : bootInfo(3, 1));
+        take();
+        flow_->handle(upload(kStatusCommunicationError));
+        EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+    }
+}
+
+// A basic upload that stopped early says what it left out, after "Upload
+// finished."; a device on the streamed upload never runs into that stop.
+TEST_F(UploadFlowTest, ABasicUploadThatStoppedEarlySaysSoAfterItFinished) {
+    struct Case {
+        const char* what;
+        uint16_t deviceType;
+        bool stopsEarly;
+        bool told;
+    };
+    const Case cases[] = {
+        {"basic device, early stop", 1, true, true},
+        {"streamed device, the same image", 2, true, false},
+        {"basic device, nothing left out", 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        output_ = RecordingOutput{};
+        UploadFlow::Settings settings = settingsOf(false);
+        if (c.stopsEarly) {
+            settings.basicStop = EarlyStop{3, 12, 4};
+        }
+        flow_ = std::make_unique<UploadFlow>(settings, output_);
+        flow_->handle(connection(kStatusConnecting));
+        flow_->handle(bootInfoOf(c.deviceType));
+        EXPECT_EQ(take(), UploadFlow::Command::StartUpload);
+        EXPECT_TRUE(output_.notSent.empty());
+        flow_->handle(upload(kStatusUploadFinished));
+        EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+        flow_->handle(connection(kStatusConnectionClosed));
+        EXPECT_EQ(flow_->exitCode(), kExitSuccess);
+        ASSERT_EQ(output_.notSent.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(output_.notSent[0].stopRecord, 3u);
+            EXPECT_EQ(output_.notSent[0].recordsAfter, 4u);
+            EXPECT_EQ(output_.statuses.at(output_.statusesBeforeNotSent - 1),
+                      kStatusUploadFinished);
+        }
+    }
+}
+
+struct PortFacts : iLineFacts {
+    PortNotice openFailure() const override { return {}; }
+    PortNotice sharedUse() const override { return {}; }
+    ExchangeFacts exchange() const override {
+        ExchangeFacts facts;
+        facts.port = "/dev/ttyUSB0";
+        facts.repliesReceived = 3;
+        return facts;
+    }
+};
+
+// A port that fails under the upload ends the run at once with exit 1, whatever
+// attempts are left; after the outcome it changes nothing.
+TEST_F(UploadFlowTest, APortThatFailsEndsTheRunAtOnce) {
+    struct Case {
+        const char* what;
+        bool dataFile;
+        void (*before)(UploadFlow& flow);
+        bool told;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"while connecting", false, [](UploadFlow&) {}, true, kExitDeviceFailed},
+        {"during a firmware upload", false,
+         [](UploadFlow& f) {
+             f.handle(bootInfo(3, 1));
+             f.takeCommand();
+         },
+         true, kExitDeviceFailed},
+        {"waiting for the order back to 9600", true,
+         [](UploadFlow& f) {
+             f.handle(connection(kStatusReadyForDataFile));
+             f.takeCommand();
+             f.handle(upload(kStatusCommunicationError));
+         },
+         true, kExitDeviceFailed},
+        {"after the upload finished", false,
+         [](UploadFlow& f) {
+             f.handle(bootInfo(3, 1));
+             f.takeCommand();
+             f.handle(upload(kStatusUploadFinished));
+             f.takeCommand();
+         },
+         false, kExitSuccess},
+    };
+    const PortFacts facts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        output_ = RecordingOutput{};
+        flow_ = std::make_unique<UploadFlow>(settingsOf(c.dataFile, false, true), output_, &facts);
+        flow_->handle(connection(kStatusConnecting));
+        c.before(*flow_);
+        output_.diagnostics.clear();
+        flow_->onPortFailed();
+        EXPECT_EQ(take(), c.told ? UploadFlow::Command::Disconnect : UploadFlow::Command::None);
+        flow_->handle(connection(kStatusConnectionClosed));
+        EXPECT_EQ(flow_->phase(), UploadFlow::Phase::Finished);
+        EXPECT_EQ(flow_->exitCode(), c.exitCode);
+        EXPECT_FALSE(flow_->retriable());
+        EXPECT_EQ(output_.results, 1);
+        if (c.told) {
+            EXPECT_EQ(output_.outcome, "port-lost");
+            EXPECT_EQ(output_.diagnostics,
+                      std::vector<std::string>{
+                          "The serial port went away during the upload: /dev/ttyUSB0. Plug the "
+                          "cable in again, then connect and upload again."});
+        } else {
+            EXPECT_TRUE(output_.diagnostics.empty());
+        }
+    }
 }
 
 TEST(FailureStatusTest, EveryErrorAndTheMissingBootloaderAreFailures) {

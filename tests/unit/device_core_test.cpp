@@ -417,7 +417,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {hex("55 05 01"), kQueryReply, kBootInfoReply}},
         FaultCase{"hangs up at the third frame",
                   [](sim::DeviceFaults& f) { f.hangUpAtFrame = 3; },
-                  {kIdentifyReply, kQueryReply, {}}}),
+                  {kIdentifyReply, kQueryReply, {}}},
+        FaultCase{"the second frame lost",
+                  [](sim::DeviceFaults& f) { f.lostFrame = 2; },
+                  {kIdentifyReply, {}, kBootInfoReply}}),
     [](const testing::TestParamInfo<FaultCase>& info) {
         std::string name;
         for (const char* c = info.param.what; *c != '\0'; ++c) {
@@ -434,6 +437,20 @@ TEST_F(DeviceCoreTest, HungUpDeviceTakesNothingMore) {
     EXPECT_TRUE(core->hungUp());
     EXPECT_TRUE(send(kIdentify).empty());
     EXPECT_EQ(content().frameCount, 1u);
+}
+
+// A SetSpeed lost on the line leaves the device where it was; the next one moves it.
+TEST_F(DeviceCoreTest, ALostSetSpeedLeavesTheSpeedAlone) {
+    sim::DeviceConfig config;
+    config.faults.lostFrame = 1;
+    make(config);
+    const Bytes setSpeedHigh = hex("AA 03 04 01 02");
+    EXPECT_TRUE(send(setSpeedHigh).empty());
+    EXPECT_EQ(core->lineBaud(), sim::kLowSpeed);
+    EXPECT_EQ(content().frameCount, 1u);
+    EXPECT_FALSE(content().frames.back().answered);
+    EXPECT_EQ(send(setSpeedHigh), hex("55 01 04"));
+    EXPECT_EQ(core->lineBaud(), sim::kHighSpeed);
 }
 
 TEST_F(DeviceCoreTest, WrongEchoInvertsTheFirstEchoByte) {

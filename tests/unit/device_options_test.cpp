@@ -60,6 +60,7 @@ TEST(DeviceOptionsTest, SetsTheFieldItNames) {
          [](const sim::DeviceConfig& c) { return c.faults.wrongCheckByteAtBlockEnd == 2u; }},
         {"hang-up-at-frame", "9",
          [](const sim::DeviceConfig& c) { return c.faults.hangUpAtFrame == 9u; }},
+        {"lose-frame", "5", [](const sim::DeviceConfig& c) { return c.faults.lostFrame == 5u; }},
     };
     std::set<std::string> covered;
     for (const Applied& c : cases) {
