@@ -22,8 +22,11 @@ void checkUploadable(FileExamination& examination) {
 }  // namespace
 
 FileExamination examineUploadFile(const std::string& utf8Path) {
+    return examineUploadFile(fromUtf8(utf8Path));
+}
+
+FileExamination examineUploadFile(const std::u16string& path) {
     FileExamination examination;
-    const std::u16string path = fromUtf8(utf8Path);
     examination.header = checkHeader(path.c_str(), examination.summary);
     if (examination.header != HeaderCheck::Ok) {
         return examination;

@@ -18,6 +18,8 @@ struct FileExamination {
 };
 
 FileExamination examineUploadFile(const std::string& utf8Path);
+// The same for a path as the engine takes it (a file name's bytes kept whole).
+FileExamination examineUploadFile(const std::u16string& path);
 
 // The diagnostic for a file that cannot be uploaded; empty when it can.
 std::string refusalText(const FileExamination& examination, const std::string& path);
