@@ -89,3 +89,12 @@ std::string productName(uint16_t productCode) {
     const Product* product = productFor(productCode);
     return product != nullptr ? product->name : "";
 }
+
+std::string recordsNotSentText(size_t stopIndex, uint8_t stopType, size_t notSent) {
+    const bool one = notSent == 1;
+    return "The upload stopped at record " + std::to_string(stopIndex + 1) + " (type " +
+           std::to_string(stopType) + "), a type this device's upload does not know: " +
+           (one ? std::string("the record after it was")
+                : "the " + std::to_string(notSent) + " records after it were") +
+           " not sent.";
+}

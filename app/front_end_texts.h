@@ -6,6 +6,7 @@
 // The dialog assembles its texts as 8-bit text in fixed buffers of capacity 255
 // with the bounded text helpers; the other front ends take the same builders'
 // results as std::string.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,3 +38,7 @@ std::string progressText(uint32_t done, uint32_t total);
 
 // "Orlan controller", "Quenda handset", ...; empty for a code no product uses.
 std::string productName(uint16_t productCode);
+
+// Below "Upload finished." when the basic upload stopped at a record type it does
+// not know while records it could send followed (stopIndex counts from 0).
+std::string recordsNotSentText(size_t stopIndex, uint8_t stopType, size_t notSent);

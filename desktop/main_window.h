@@ -10,19 +10,24 @@
 #include <vector>
 
 #include "app/contracts.h"
+#include "desktop/file_check.h"
+#include "desktop/local_file.h"
 #include "desktop/port_box.h"
+#include "engine/firmware_check.h"
 
 class AppModel;
 class DevicePortOpener;
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
-// Asks the user for an upload file; an empty text when cancelled. Tests put their
-// own in place of the desktop's file dialog.
-using FileChooser = std::function<QString(QWidget* parent)>;
+// Asks the user for an upload file; an empty URL when cancelled. Tests put their
+// own in place of the desktop's file dialog. A URL, not a path: it keeps a file
+// name's bytes whole.
+using FileChooser = std::function<QUrl(QWidget* parent)>;
 FileChooser nativeFileChooser();
 
 class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender {
@@ -32,9 +37,13 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     struct Seams {
         FileChooser chooseFile;
         PortLister listPorts;
+        FileExaminer examineFile = defaultExaminer();
     };
+    static FileExaminer defaultExaminer();
 
     MainWindow(iBootLoaderControl& engine, AppModel& model, DevicePortOpener& ports, Seams seams);
+
+    ~MainWindow() override;
 
     void showFileStatus(uint32_t status) override;
     void showConnectionStatus(uint32_t status) override;
@@ -44,9 +53,11 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
 
     bool sendUserMessage(uint32_t code, uint32_t value) override;
 
-    // The file chosen in the file dialog or dropped on the window.
-    void acceptChosenFile(const QString& path);
+    // The file chosen in the file dialog or dropped on the window: read and
+    // checked on a thread of its own, then shown.
+    void acceptChosenFile(const QUrl& url);
     bool uploadRunning() const { return uploadRunning_; }
+    bool checkingFile() const { return fileCheck_->running(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,13 +70,21 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     Q_INVOKABLE void dispatchUserMessages();
 
     void buildControls();
+    void buildFileStep(QGridLayout* grid, int& row);
+    void buildConnectStep(QGridLayout* grid, int& row);
+    void buildUploadStep(QGridLayout* grid, int& row);
+    void buildFinishStep(QGridLayout* grid, int& row);
+    void showExamination(const FileVerdict& verdict);
+    void showRecordsNotSent();
     void enableStep(int index);
     void moveToStep(int index);  // kStepUnchanged leaves the step
     void selectFile();
     void connectToDevice();
     void startUpload();
     void showStatus(QLineEdit* line, uint32_t status);
-    void showDetail(QLabel* detail, const std::string& text);
+    void showDetail(QLabel* detail, const QString& text);
+    // Makes the window tall enough for what its wrapped lines now hold.
+    void growForContents();
 
     struct UserMessage {
         uint32_t code;
@@ -82,10 +101,14 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     DevicePortOpener& ports_;
     Seams seams_;
     uint32_t dataFile_ = 0;
+    LocalFile checkedFile_;        // the file being checked or last accepted
+    BasicEarlyStop earlyStop_;     // of the accepted firmware image
+    bool basicUploadRan_ = false;  // the connected device takes the basic upload
     bool uploadRunning_ = false;
     QFont headingFont_;
     QFont boldHeadingFont_;
 
+    FileCheck* fileCheck_ = nullptr;
     QLabel* headings_[4] = {};
     QPushButton* openFile_ = nullptr;
     QLineEdit* fileStatus_ = nullptr;
@@ -99,5 +122,6 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     QPushButton* startUpload_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLineEdit* uploadStatus_ = nullptr;
+    QLabel* uploadDetail_ = nullptr;
     QPushButton* finishDisconnect_ = nullptr;
 };

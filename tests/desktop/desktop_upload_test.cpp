@@ -110,7 +110,7 @@ class DesktopUploadTest : public QObject {
         QVERIFY2(device_->start(error), error.c_str());
         const std::string path = device_->devicePath();
         MainWindow::Seams seams;
-        seams.chooseFile = [this](QWidget*) { return chosenFile_; };
+        seams.chooseFile = [this](QWidget*) { return QUrl::fromLocalFile(chosenFile_); };
         seams.listPorts = [path] {
             return std::vector<SerialPortInfo>{{"/dev/ttyS0", "serial8250"},
                                                {path, "simulated device"}};
@@ -136,6 +136,7 @@ class DesktopUploadTest : public QObject {
         chosenFile_ = folder_->filePath(QStringLiteral("upload.bin"));
         QVERIFY(sim::writeBytesToFile(chosenFile_.toStdString(), bytes));
         press(window(), "openFile");
+        QTRY_VERIFY(!window().checkingFile());
     }
     void pickDevicePort() {
         auto* box = child<PortBox>(window(), "port");

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     sim::writeBytesToFile(imagePath.toStdString(), sampleImage());
 
     MainWindow::Seams seams;
-    seams.chooseFile = [&](QWidget*) { return imagePath; };
+    seams.chooseFile = [&](QWidget*) { return QUrl::fromLocalFile(imagePath); };
     seams.listPorts = [device] {
         std::vector<SerialPortInfo> ports = listSerialPorts();
         ports.push_back({device, "simulated device"});
@@ -79,6 +79,10 @@ int main(int argc, char** argv) {
     ok = save(window, folder, "desktop-step1-select-file.png") && ok;
 
     press(window, "openFile");
+    if (!QTest::qWaitFor([&] { return !window.checkingFile(); }, 60000)) {
+        std::fprintf(stderr, "the file was never judged\n");
+        return 1;
+    }
     auto* box = child<PortBox>(window, "port");
     box->refresh();
     box->setCurrentIndex(box->findData(QString::fromStdString(device)));

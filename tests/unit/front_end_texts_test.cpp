@@ -51,4 +51,13 @@ TEST(FrontEndTextsTest, ProgressNeverShowsMoreDoneThanTotal) {
     EXPECT_EQ(progressText(0, 0), "Uploading: 0/0");
 }
 
+TEST(FrontEndTextsTest, RecordsNotSentCountFromOneAndAgreeInNumber) {
+    EXPECT_EQ(recordsNotSentText(2, 12, 3),
+              "The upload stopped at record 3 (type 12), a type this device's upload does not "
+              "know: the 3 records after it were not sent.");
+    EXPECT_EQ(recordsNotSentText(0, 0, 1),
+              "The upload stopped at record 1 (type 0), a type this device's upload does not "
+              "know: the record after it was not sent.");
+}
+
 }  // namespace
