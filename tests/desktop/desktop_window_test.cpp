@@ -684,6 +684,51 @@ class DesktopWindowTest : public QObject {
         QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
         QVERIFY(window().rect().contains(label->geometry()));
     }
+
+    // A basic upload that stopped at a type it does not know, with records it
+    // could send after it, says how many were not sent; the streamed upload and
+    // a combined image's streamed part say nothing.
+    void aBasicUploadThatStoppedEarlySaysWhatWasNotSent() {
+        struct Case {
+            const char* name;
+            std::vector<std::pair<uint8_t, uint16_t>> records;  // type, length
+            uint32_t deviceId;
+            QString note;
+        };
+        const QString none;
+        const std::vector<std::pair<uint8_t, uint16_t>> typeTwelve = {
+            {1, 1}, {6, 0}, {12, 0}, {1, 1}, {6, 0}};
+        const Case cases[] = {
+            {"basic upload, type 12 then two records", typeTwelve, 0x00010007,
+             QStringLiteral("The upload stopped at record 3 (type 12), a type this device's "
+                            "upload does not know: the 2 records after it were not sent.")},
+            {"streamed upload of the same image", typeTwelve, 0x00020001, none},
+            {"basic upload, combined image", {{1, 1}, {8, 0}, {9, 0}, {1, 1}}, 0x00010007, none},
+        };
+        for (const Case& c : cases) {
+            cleanup();
+            init();
+            sim::FirmwareImageBuilder image;
+            image.productCode(1).version(1).deviceId(0x00010007).deviceId(0x00020001);
+            for (const auto& [type, length] : c.records) {
+                image.record({type, 0, length, 0});
+            }
+            image.appendPayload(std::vector<uint8_t>(16, 0x11));
+            chooseFile(writeFile("image.bin", image.build()));
+            QVERIFY2(engine_->files.size() == 1, qPrintable(detail(window(), 1)));
+            BootInfo info;
+            info.deviceId = c.deviceId;
+            info.bootMode = 3;
+            info.compatible = 1;
+            window().showBootInfo(kStatusReadyToUpload, info);
+            press(window(), "startUpload");
+            window().showProgress(2, 2);
+            QVERIFY2(detail(window(), 3).isEmpty(), c.name);
+            window().showUploadStatus(kStatusUploadFinished);
+            QVERIFY2(detail(window(), 3) == c.note, qPrintable(detail(window(), 3)));
+            QCOMPARE(statusLine(window(), 3), statusText(kStatusUploadFinished));
+        }
+    }
 };
 
 QTEST_MAIN(DesktopWindowTest)
