@@ -42,3 +42,13 @@ std::string productName(uint16_t productCode);
 // Below "Upload finished." when the basic upload stopped at a record type it does
 // not know while records it could send followed (stopIndex counts from 0).
 std::string recordsNotSentText(size_t stopIndex, uint8_t stopType, size_t notSent);
+
+// Below the upload's status when the serial port failed under it (the adapter
+// was pulled): the port as the user chose it.
+std::string portLostText(const std::string& port);
+
+// Below the upload's status when the device has answered nothing for a while
+// during an upload: what was sent last (its first bytes), at which speed, and
+// what to check. The upload itself goes on waiting.
+std::string silentDeviceHint(uint32_t quietSeconds, const uint8_t* lastSent, size_t lastSentLength,
+                             uint32_t baud);

@@ -1,13 +1,17 @@
 #include "desktop/desktop_session.h"
 
-DesktopSession::DesktopSession(MainWindow::Seams seams) {
+DesktopSession::DesktopSession(MainWindow::Seams seams, SharedUseCheck sharedUse)
+    : ports_(std::move(sharedUse)) {
     heartBeat_ = std::make_unique<HeartBeat>();
     model_ = std::make_unique<AppModel>();
-    engine_ = std::make_unique<CommControl>(*model_, ports_.opener());
+    EngineOptions options;
+    options.trace = ports_.frameTrace();
+    engine_ = std::make_unique<CommControl>(*model_, ports_.opener(), options);
     heartBeat_->setListener(engine_.get());
     window_ = std::make_unique<MainWindow>(*engine_, *model_, ports_, std::move(seams));
     model_->setCallback(window_.get());
     model_->setSender(window_.get());
+    ports_.setLineSink(window_.get());
     heartBeat_->start();
 }
 
@@ -22,6 +26,7 @@ void DesktopSession::shutDown() {
     shutDown_ = true;
     // A notification still queued for the closed window now reaches nobody.
     model_->setCallback(nullptr);
+    ports_.setLineSink(nullptr);
     heartBeat_->clearListener();
     heartBeat_->stop();
     // Ends the engine thread and closes a port still open, with its reader thread:

@@ -13,7 +13,8 @@
 
 class DesktopSession {
   public:
-    explicit DesktopSession(MainWindow::Seams seams);
+    explicit DesktopSession(MainWindow::Seams seams,
+                            SharedUseCheck sharedUse = DevicePortOpener::defaultSharedUseCheck());
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;

@@ -14,7 +14,9 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/app_model.h"
 #include "app/front_end_texts.h"
@@ -81,6 +83,10 @@ MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& model, DevicePortOp
     setWindowTitle(qText(kMainCaption));
     setAcceptDrops(true);
     fileCheck_ = new FileCheck(seams_.examineFile, this);
+    silenceTimer_ = new QTimer(this);
+    silenceTimer_->setInterval(
+        std::clamp(static_cast<int>(seams_.quietLimit.count()) / 10, 20, 1000));
+    connect(silenceTimer_, &QTimer::timeout, this, &MainWindow::checkForSilence);
     connect(fileCheck_, &FileCheck::finished, this, &MainWindow::showExamination);
     buildControls();
     enableStep(kStepSelectFile);
@@ -265,6 +271,11 @@ void MainWindow::connectToDevice() {
 void MainWindow::startUpload() {
     uploadRunning_ = true;
     showDetail(uploadDetail_, QString());
+    portLost_ = false;
+    silenceHinted_ = false;
+    lastHeard_ = seams_.now();
+    repliesSeen_ = ports_.lineFacts().repliesReceived;
+    silenceTimer_->start();
     progress_->setRange(0, 1);
     progress_->setValue(0);
     engine_.startUpload();
@@ -303,11 +314,18 @@ void MainWindow::showConnectionStatus(uint32_t status) {
     }
     showStatus(connectionStatus_, status);
     // A connection status during an upload means the line is gone or closed.
+    const bool lineWasLost = portLost_ || silenceHinted_;
     uploadRunning_ = false;
+    endLineWatch();
     if (status == kStatusCannotOpenPort) {
         showDetail(portDetail_, QString::fromStdString(ports_.takeFailureExplanation()));
+    } else if (status == kStatusConnecting) {
+        // Before the first frame goes out: other programs on the line would
+        // take the device's answers.
+        showDetail(portDetail_, QString::fromStdString(ports_.takeSharedUseWarning()));
     }
-    moveToStep(stepAfterConnectionStatus(status));
+    // After a lost line the user connects again.
+    moveToStep(lineWasLost ? kStepConnect : stepAfterConnectionStatus(status));
 }
 
 void MainWindow::showBootInfo(uint32_t /*value*/, const BootInfo& info) {
@@ -326,6 +344,10 @@ void MainWindow::showUploadStatus(uint32_t status) {
     }
     showStatus(uploadStatus_, status);
     uploadRunning_ = false;
+    if (silenceHinted_) {
+        showDetail(uploadDetail_, QString());
+    }
+    endLineWatch();
     if (status == kStatusUploadFinished) {
         // The last count can come before the last record (a basic upload counts
         // its StepRecords): done is done.
@@ -372,7 +394,11 @@ void MainWindow::dispatchUserMessages() {
         dispatching_.swap(userMessages_);
     }
     for (const UserMessage& message : dispatching_) {
-        model_.dispatchUserMessage(message.code, message.value);
+        if (message.code == kUserMsgPortFailed) {
+            onPortFailed();
+        } else {
+            model_.dispatchUserMessage(message.code, message.value);
+        }
     }
     dispatching_.clear();
 }
@@ -403,6 +429,53 @@ void MainWindow::dropEvent(QDropEvent* event) {
         event->acceptProposedAction();
         acceptChosenFile(path);
     }
+}
+
+void MainWindow::onPortFailed() {
+    // Outside an upload the handshake's own time-outs tell what happened.
+    if (!uploadRunning_ || portLost_) {
+        return;
+    }
+    portLost_ = true;
+    silenceTimer_->stop();
+    const std::string port = ports_.lineFacts().port;
+    showDetail(uploadDetail_, QString::fromStdString(portLostText(port)));
+    disconnect_->setEnabled(true);
+    disconnect_->setFocus();
+}
+
+void MainWindow::checkForSilence() {
+    if (!uploadRunning_ || portLost_) {
+        return;
+    }
+    const LineFacts facts = ports_.lineFacts();
+    const auto now = seams_.now();
+    if (facts.repliesReceived != repliesSeen_) {
+        repliesSeen_ = facts.repliesReceived;
+        lastHeard_ = now;
+        if (silenceHinted_) {
+            // The device answers again: the upload goes on as before.
+            silenceHinted_ = false;
+            showDetail(uploadDetail_, QString());
+            disconnect_->setEnabled(false);
+        }
+        return;
+    }
+    if (silenceHinted_ || now - lastHeard_ < seams_.quietLimit) {
+        return;
+    }
+    silenceHinted_ = true;
+    const auto quiet = std::chrono::duration_cast<std::chrono::seconds>(now - lastHeard_);
+    showDetail(uploadDetail_, QString::fromStdString(silentDeviceHint(
+                                  static_cast<uint32_t>(quiet.count()), facts.lastSent.data(),
+                                  facts.lastSentLength, facts.baud)));
+    disconnect_->setEnabled(true);
+}
+
+void MainWindow::endLineWatch() {
+    silenceTimer_->stop();
+    silenceHinted_ = false;
+    portLost_ = false;
 }
 
 void MainWindow::showRecordsNotSent() {

@@ -4,6 +4,7 @@
 // relay (AppModel) calls on this thread; its iWMUserSender makes a queued call into
 // the Qt event loop, so engine notifications are handled here, in order.
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QTimer;
 class QPushButton;
 
 // Asks the user for an upload file; an empty URL when cancelled. Tests put their
@@ -29,6 +31,9 @@ class QPushButton;
 // name's bytes whole.
 using FileChooser = std::function<QUrl(QWidget* parent)>;
 FileChooser nativeFileChooser();
+
+// The window's clock for how long the device has been silent; tests move their own.
+using LineClock = std::function<std::chrono::steady_clock::time_point()>;
 
 class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender {
     Q_OBJECT
@@ -38,6 +43,10 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
         FileChooser chooseFile;
         PortLister listPorts;
         FileExaminer examineFile = defaultExaminer();
+        LineClock now = [] { return std::chrono::steady_clock::now(); };
+        // How long the device may be silent during an upload before the window
+        // says what to check.
+        std::chrono::milliseconds quietLimit{10000};
     };
     static FileExaminer defaultExaminer();
 
@@ -58,6 +67,9 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     void acceptChosenFile(const QUrl& url);
     bool uploadRunning() const { return uploadRunning_; }
     bool checkingFile() const { return fileCheck_->running(); }
+    // Looks whether the device has answered since the last look; a timer calls
+    // it during an upload.
+    void checkForSilence();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,6 +88,8 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     void buildFinishStep(QGridLayout* grid, int& row);
     void showExamination(const FileVerdict& verdict);
     void showRecordsNotSent();
+    void onPortFailed();
+    void endLineWatch();
     void enableStep(int index);
     void moveToStep(int index);  // kStepUnchanged leaves the step
     void selectFile();
@@ -104,6 +118,11 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     LocalFile checkedFile_;        // the file being checked or last accepted
     BasicEarlyStop earlyStop_;     // of the accepted firmware image
     bool basicUploadRan_ = false;  // the connected device takes the basic upload
+    QTimer* silenceTimer_ = nullptr;
+    std::chrono::steady_clock::time_point lastHeard_;
+    uint64_t repliesSeen_ = 0;
+    bool silenceHinted_ = false;
+    bool portLost_ = false;
     bool uploadRunning_ = false;
     QFont headingFont_;
     QFont boldHeadingFont_;

@@ -60,4 +60,18 @@ TEST(FrontEndTextsTest, RecordsNotSentCountFromOneAndAgreeInNumber) {
               "know: the record after it was not sent.");
 }
 
+TEST(FrontEndTextsTest, LineGoneAwayTexts) {
+    EXPECT_EQ(portLostText("/dev/ttyUSB0"),
+              "The serial port went away during the upload: /dev/ttyUSB0. Plug the cable in "
+              "again, then connect and upload again.");
+    const uint8_t frame[] = {0xAA, 0x03, 0x06, 0x01, 0x0F};
+    EXPECT_EQ(silentDeviceHint(10, frame, sizeof frame, 115200),
+              "The device has not answered for 10 seconds. The last frame sent (AA 03 06 01 0F) "
+              "at 115200 baud is unanswered. Check that the cable is plugged in at both ends and "
+              "what the device's display shows. Disconnect ends the upload.");
+    EXPECT_EQ(silentDeviceHint(12, nullptr, 0, 9600),
+              "The device has not answered for 12 seconds. Check that the cable is plugged in at "
+              "both ends and what the device's display shows. Disconnect ends the upload.");
+}
+
 }  // namespace
