@@ -19,25 +19,20 @@ constexpr CommandName kCommandNames[] = {
     {kCmdGetBootInfo, "GetBootInfo"},
 };
 
-constexpr uint8_t kShortFrameStart = 0xAA;
-constexpr size_t kCommandAt = 2;  // start byte, length, command
-constexpr size_t kSubCodeAt = 3;
-
-std::string frameName(const std::vector<uint8_t>& frame) {
-    if (frame.size() <= kCommandAt || frame[0] != kShortFrameStart) {
+std::string requestName(const RequestFacts& request) {
+    if (!request.known) {
         return "a frame";
     }
-    const uint8_t command = frame[kCommandAt];
-    if (command == kCmdBootControl && frame.size() > kSubCodeAt &&
-        frame[kSubCodeAt] == kSubCodeEnterBootloader) {
+    if (request.command == kCmdBootControl && request.hasSubCode &&
+        request.subCode == kSubCodeEnterBootloader) {
         return "the order to enter the bootloader (BootControl)";
     }
     for (const CommandName& entry : kCommandNames) {
-        if (entry.command == command) {
+        if (entry.command == request.command) {
             return entry.name;
         }
     }
-    return "command " + std::to_string(command);
+    return "command " + std::to_string(request.command);
 }
 
 std::string hexBytes(const std::vector<uint8_t>& bytes) {
@@ -61,7 +56,7 @@ std::string unansweredConnectionAdvice(const ExchangeFacts& facts) {
                               : facts.repliesReceived == 0
                                   ? ", was not answered; the device has answered nothing at all.\n"
                                   : ", was not answered.\n";
-        text = "The last frame sent, " + frameName(facts.lastSent) + " (" +
+        text = "The last frame sent, " + requestName(facts.lastRequest) + " (" +
                hexBytes(facts.lastSent) + ") at " + std::to_string(facts.baud) + " baud" + outcome;
     }
     text += "Check that " + facts.port +

@@ -2,7 +2,7 @@
 // What the command line says when the device stops answering while it connects.
 #include <string>
 
-#include "cli/line_facts.h"
+#include "app/line_facts.h"
 
 // Lines (joined by '\n') that follow the time-out's first line: what was sent
 // last and at which line speed, and what to check; the other line speed when

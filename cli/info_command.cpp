@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <map>
 
+#include "app/file_examination.h"
 #include "app/front_end_texts.h"
 #include "cli/exit_codes.h"
-#include "engine/file_examination.h"
 
 CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
     CLI::App* info = app.add_subcommand(

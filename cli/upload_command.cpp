@@ -6,19 +6,17 @@
 #include <memory>
 #include <thread>
 
-#include "app/app_model.h"
-#include "app/heart_beat.h"
+#include "app/app_session.h"
+#include "app/file_examination.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt_watch.h"
 #include "cli/json_output.h"
-#include "cli/line_watch.h"
 #include "cli/terminal_front_end.h"
 #include "cli/text_output.h"
 #include "cli/trace_writer.h"
 #include "cli/upload_flow.h"
 #include "engine/comm_control.h"
-#include "engine/file_examination.h"
 #include "platform/serial_port.h"
 #include "util/utf.h"
 
@@ -109,54 +107,48 @@ struct UploadSession {
 
     UserMessageQueue queue;
     InterruptWatch interruptWatch;  // before the first thread is started
-    LineWatch lineWatch;
+    TraceWriter tracer;
+    // The engine hands over a port number; the command line opens the path given.
+    AppSession app;
+    LineObserver& lineWatch;
+    CommControl& engine;
     UploadFlow flow;
     TerminalFrontEnd frontEnd;
-    TraceWriter tracer;
-    HeartBeat heartBeat;
-    AppModel model;
-    std::unique_ptr<CommControl> engine;
 };
 
-EngineOptions engineOptions(UserMessageQueue& queue, LineWatch& lineWatch, TraceWriter& tracer,
-                            bool trace) {
-    EngineOptions options;
+FrameTrace terminalTrace(UserMessageQueue& queue, TraceWriter& tracer, bool trace) {
     // Every frame either way shows that the exchange with the device goes on.
-    options.trace = [&queue, &lineWatch, &tracer, trace](TraceDirection direction,
-                                                         const uint8_t* bytes, size_t count) {
+    return [&queue, &tracer, trace](TraceDirection direction, const uint8_t* bytes, size_t count) {
         queue.noteDeviceActivity();
-        lineWatch.noteFrame(direction, bytes, count);
         if (trace) {
             tracer.write(direction, bytes, count);
         }
     };
-    return options;
 }
 
 UploadSession::UploadSession(const UploadOptions& options, bool dataFile, bool retryLeft,
                              iUploadOutput& output)
     : interruptWatch([this] { queue.interrupt(); }),
-      lineWatch(options.port, queue),
+      tracer(stderr, SteadyClock::now()),
+      app({}, terminalTrace(queue, tracer, options.trace)),
+      lineWatch(app.line()),
+      engine(app.engine()),
       flow(UploadFlow::Settings{dataFile, options.force, options.timeoutSeconds, retryLeft}, output,
            &lineWatch),
-      frontEnd(flow),
-      tracer(stderr, SteadyClock::now()) {
-    // The engine hands over a port number; the command line opens the path given.
-    engine = std::make_unique<CommControl>(model, lineWatch.opener(),
-                                           engineOptions(queue, lineWatch, tracer, options.trace));
-    heartBeat.setListener(engine.get());
-    model.setSender(&queue);
-    model.setCallback(&frontEnd);
-    heartBeat.start();
+      frontEnd(flow) {
+    lineWatch.setPortName(options.port);
+    app.attach(&frontEnd, &queue);
+    app.watchLine(&queue);
+    app.start();
 }
 
 void UploadSession::sendCommand(UploadFlow::Command command) {
     switch (command) {
         case UploadFlow::Command::StartUpload:
-            engine->startUpload();
+            engine.startUpload();
             break;
         case UploadFlow::Command::Disconnect:
-            engine->disconnect();
+            engine.disconnect();
             break;
         case UploadFlow::Command::None:
             break;
@@ -172,7 +164,7 @@ void UploadSession::waitUntilFinished(int timeoutSeconds) {
                 if (message.code == kUserMsgPortClosed) {
                     flow.onPortClosed();
                 } else {
-                    model.dispatchUserMessage(message.code, message.value);
+                    app.model().dispatchUserMessage(message.code, message.value);
                 }
                 break;
             case UserMessageQueue::WaitOutcome::Interrupted:
@@ -189,21 +181,19 @@ void UploadSession::waitUntilFinished(int timeoutSeconds) {
 // The start-up order backwards: nobody is called back, no tick reaches the
 // engine, then the engine thread and the port end.
 void UploadSession::shutDown() {
-    model.setCallback(nullptr);
+    app.detach();
     queue.close();
-    heartBeat.clearListener();
-    heartBeat.stop();
-    engine->shutdown();
+    app.stop();
 }
 
 void UploadSession::run(const std::u16string& path, bool dataFile, const UploadOptions& options) {
-    if (!engine->channelReady()) {
+    if (!app.engineReady()) {
         std::fprintf(stderr, "Error: The engine's command channel could not be created.\n");
         shutDown();
         return;
     }
-    engine->setFile(path.c_str());
-    engine->connect(1, options.baud == 115200 ? 2 : 1, dataFile ? 1 : 0);
+    engine.setFile(path.c_str());
+    engine.connect(1, options.baud == 115200 ? 2 : 1, dataFile ? 1 : 0);
     waitUntilFinished(options.timeoutSeconds);
     shutDown();
 }

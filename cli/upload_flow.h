@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/line_facts.h"
+#include "app/line_facts.h"
 #include "cli/terminal_front_end.h"
 #include "cli/upload_output.h"
 

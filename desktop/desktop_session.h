@@ -5,30 +5,25 @@
 // after shutDown() no thread but the caller's is left.
 #include <memory>
 
-#include "app/app_model.h"
-#include "app/heart_beat.h"
-#include "desktop/device_port_opener.h"
+#include "app/app_session.h"
 #include "desktop/main_window.h"
-#include "engine/comm_control.h"
 
 class DesktopSession {
   public:
-    explicit DesktopSession(MainWindow::Seams seams,
-                            SharedUseCheck sharedUse = DevicePortOpener::defaultSharedUseCheck());
+    explicit DesktopSession(MainWindow::Seams seams);
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
 
     MainWindow& window() { return *window_; }
-    bool engineReady() const { return engine_->channelReady(); }
+    bool engineReady() const { return app_.engineReady(); }
+    const iLineFacts& line() { return app_.line(); }
     // Idempotent; the destructor calls it.
     void shutDown();
 
   private:
-    DevicePortOpener ports_;
-    std::unique_ptr<HeartBeat> heartBeat_;
-    std::unique_ptr<AppModel> model_;
-    std::unique_ptr<CommControl> engine_;
+    // Opens the port the window chose, and watches it.
+    AppSession app_;
     std::unique_ptr<MainWindow> window_;
     bool shutDown_ = false;
 };

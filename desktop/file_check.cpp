@@ -37,7 +37,7 @@ bool FileCheck::start(const std::u16string& path) {
 }
 
 void FileCheck::deliver() {
-    FileVerdict verdict;
+    FileCheckResult verdict;
     {
         std::lock_guard<std::mutex> guard(lock_);
         verdict = std::move(verdict_);

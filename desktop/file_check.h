@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/file_examination.h"
+#include "app/file_examination.h"
 #include "engine/firmware_check.h"
 
 // Examines the file at a path as the engine takes it; tests put their own in place.
@@ -16,7 +16,7 @@ using FileExaminer = std::function<FileExamination(const std::u16string& path)>;
 
 // What the window needs of an examination; the loaded image itself is dropped on
 // the checking thread (the engine loads its own copy).
-struct FileVerdict {
+struct FileCheckResult {
     FileExamination examination;  // without its image
     BasicEarlyStop basicStop;     // of a firmware image, found before the image went
 };
@@ -33,7 +33,7 @@ class FileCheck : public QObject {
     bool running() const { return running_; }
 
   signals:
-    void finished(const FileVerdict& verdict);
+    void finished(const FileCheckResult& verdict);
 
   private:
     Q_INVOKABLE void deliver();
@@ -42,5 +42,5 @@ class FileCheck : public QObject {
     std::thread worker_;
     bool running_ = false;  // this object's thread only
     std::mutex lock_;
-    FileVerdict verdict_;  // under lock_, from the worker to deliver()
+    FileCheckResult verdict_;  // under lock_, from the worker to deliver()
 };

@@ -4,8 +4,8 @@
 // refused, so this does not say it again.
 #include <QString>
 
+#include "app/file_examination.h"
 #include "desktop/local_file.h"
-#include "engine/file_examination.h"
 
 // Empty when the examination found the file uploadable.
 QString fileRefusalDetail(const FileExamination& examination, const LocalFile& file);

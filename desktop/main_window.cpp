@@ -19,17 +19,17 @@
 #include <algorithm>
 
 #include "app/app_model.h"
+#include "app/file_examination.h"
 #include "app/front_end_texts.h"
+#include "app/line_observer.h"
 #include "app/status_codes.h"
 #include "app/step_rules.h"
 #include "desktop/about_dialog.h"
-#include "desktop/device_port_opener.h"
 #include "desktop/file_refusal.h"
 #include "desktop/window_accessibility.h"
 #include "desktop/window_parts.h"
 #include "desktop/window_texts.h"
 #include "engine/device_types.h"
-#include "engine/file_examination.h"
 
 namespace {
 
@@ -70,12 +70,11 @@ FileChooser nativeFileChooser() {
 }
 
 FileExaminer MainWindow::defaultExaminer() {
-    return [](const std::u16string& path) { return examineUploadFile(path); };
+    return [](const std::u16string& path) { return examineUploadFile(path.c_str()); };
 }
 
-MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& model, DevicePortOpener& ports,
-                       Seams seams)
-    : engine_(engine), model_(model), ports_(ports), seams_(std::move(seams)) {
+MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& model, LineObserver& line, Seams seams)
+    : engine_(engine), model_(model), line_(line), seams_(std::move(seams)) {
     constexpr size_t kUsualBacklog = 256;
     userMessages_.reserve(kUsualBacklog);
     dispatching_.reserve(kUsualBacklog);
@@ -235,14 +234,11 @@ void MainWindow::acceptChosenFile(const QUrl& url) {
     showDetail(fileDetail_, qText(kCheckingFile).arg(file.shown()));
 }
 
-void MainWindow::showExamination(const FileVerdict& verdict) {
+void MainWindow::showExamination(const FileCheckResult& verdict) {
     const FileExamination& examination = verdict.examination;
     const QString refusal = fileRefusalDetail(examination, checkedFile_);
     if (!refusal.isEmpty()) {
-        const WideChar* status = examination.header == HeaderCheck::CannotOpen
-                                     ? kUnableToOpenFileText
-                                     : kNotValidFileText;
-        fileStatus_->setText(QString::fromUtf16(status));
+        fileStatus_->setText(QString::fromUtf16(fileRefusalStatus(examination)));
         showDetail(fileDetail_, refusal);
         enableStep(kStepSelectFile);
         return;
@@ -263,7 +259,7 @@ void MainWindow::showExamination(const FileVerdict& verdict) {
 
 void MainWindow::connectToDevice() {
     showDetail(portDetail_, QString());
-    ports_.choose(portBox_->chosenDevicePath());
+    line_.setPortName(portBox_->chosenDevicePath());
     engine_.connect(kChosenPort, fastSpeed_->isChecked() ? kSpeedMode115200 : kSpeedMode9600,
                     dataFile_);
 }
@@ -274,7 +270,7 @@ void MainWindow::startUpload() {
     portLost_ = false;
     silenceHinted_ = false;
     lastHeard_ = seams_.now();
-    repliesSeen_ = ports_.lineFacts().repliesReceived;
+    repliesSeen_ = line_.exchange().repliesReceived;
     silenceTimer_->start();
     progress_->setRange(0, 1);
     progress_->setValue(0);
@@ -318,11 +314,11 @@ void MainWindow::showConnectionStatus(uint32_t status) {
     uploadRunning_ = false;
     endLineWatch();
     if (status == kStatusCannotOpenPort) {
-        showDetail(portDetail_, QString::fromStdString(ports_.takeFailureExplanation()));
+        showDetail(portDetail_, QString::fromStdString(line_.openFailure().text));
     } else if (status == kStatusConnecting) {
         // Before the first frame goes out: other programs on the line would
         // take the device's answers.
-        showDetail(portDetail_, QString::fromStdString(ports_.takeSharedUseWarning()));
+        showDetail(portDetail_, QString::fromStdString(line_.sharedUse().text));
     }
     // After a lost line the user connects again.
     moveToStep(lineWasLost ? kStepConnect : stepAfterConnectionStatus(status));
@@ -438,7 +434,7 @@ void MainWindow::onPortFailed() {
     }
     portLost_ = true;
     silenceTimer_->stop();
-    const std::string port = ports_.lineFacts().port;
+    const std::string port = line_.exchange().port;
     showDetail(uploadDetail_, QString::fromStdString(portLostText(port)));
     disconnect_->setEnabled(true);
     disconnect_->setFocus();
@@ -448,7 +444,7 @@ void MainWindow::checkForSilence() {
     if (!uploadRunning_ || portLost_) {
         return;
     }
-    const LineFacts facts = ports_.lineFacts();
+    const ExchangeFacts facts = line_.exchange();
     const auto now = seams_.now();
     if (facts.repliesReceived != repliesSeen_) {
         repliesSeen_ = facts.repliesReceived;
@@ -468,7 +464,7 @@ void MainWindow::checkForSilence() {
     const auto quiet = std::chrono::duration_cast<std::chrono::seconds>(now - lastHeard_);
     showDetail(uploadDetail_, QString::fromStdString(silentDeviceHint(
                                   static_cast<uint32_t>(quiet.count()), facts.lastSent.data(),
-                                  facts.lastSentLength, facts.baud)));
+                                  facts.lastSent.size(), facts.baud)));
     disconnect_->setEnabled(true);
 }
 

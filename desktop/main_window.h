@@ -17,7 +17,7 @@
 #include "engine/firmware_check.h"
 
 class AppModel;
-class DevicePortOpener;
+class LineObserver;
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -50,7 +50,7 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     };
     static FileExaminer defaultExaminer();
 
-    MainWindow(iBootLoaderControl& engine, AppModel& model, DevicePortOpener& ports, Seams seams);
+    MainWindow(iBootLoaderControl& engine, AppModel& model, LineObserver& line, Seams seams);
 
     ~MainWindow() override;
 
@@ -86,7 +86,7 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     void buildConnectStep(QGridLayout* grid, int& row);
     void buildUploadStep(QGridLayout* grid, int& row);
     void buildFinishStep(QGridLayout* grid, int& row);
-    void showExamination(const FileVerdict& verdict);
+    void showExamination(const FileCheckResult& verdict);
     void showRecordsNotSent();
     void onPortFailed();
     void endLineWatch();
@@ -112,7 +112,7 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
 
     iBootLoaderControl& engine_;
     AppModel& model_;
-    DevicePortOpener& ports_;
+    LineObserver& line_;
     Seams seams_;
     uint32_t dataFile_ = 0;
     LocalFile checkedFile_;        // the file being checked or last accepted

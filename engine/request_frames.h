@@ -9,6 +9,11 @@
 
 constexpr uint8_t kShortFrameStart = 0xAA;
 constexpr uint8_t kLongFrameStart = 0xA2;
+// Where a short frame carries its parts: start byte, length, command, sub-code,
+// then the parameters.
+constexpr size_t kShortFrameCommandAt = 2;
+constexpr size_t kShortFrameSubCodeAt = 3;
+constexpr size_t kShortFrameParamsAt = 4;
 constexpr size_t kMaxShortFrame = 256;
 constexpr size_t kMaxLongFrame = 4096;
 constexpr size_t kMaxDataFrameBytes = kMaxShortFrame - 5;  // 251

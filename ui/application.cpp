@@ -5,9 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_model.h"
-#include "app/heart_beat.h"
-#include "engine/comm_control.h"
+#include "app/app_session.h"
 #include "ui/dlg_main.h"
 
 bool initCommonControls() {
@@ -28,27 +26,18 @@ int runApplication(HINSTANCE instance, CommonControlsInitializer initialize, Por
         MessageBoxW(nullptr, L"Init Common Controls failed", L"Error", MB_OK);
         return 0;
     }
-    auto heartBeat = std::make_unique<HeartBeat>();
-    auto model = std::make_unique<AppModel>();
-    auto engine = std::make_unique<CommControl>(*model, std::move(opener));
-    heartBeat->setListener(engine.get());
-    auto dialog = std::make_unique<DlgMain>(instance, *engine, *model);
-    model->setCallback(dialog.get());
-    model->setSender(dialog.get());
-    heartBeat->start();
+    // Heartbeat, relay and engine, then the dialog, then the relay's callback and
+    // sender, then the ticks.
+    AppSession session(std::move(opener));
+    auto dialog = std::make_unique<DlgMain>(instance, session.engine(), session.model());
+    session.attach(dialog.get(), dialog.get());
+    session.start();
 
     dialog->doModal(instance, nullptr);
 
-    // A notification still queued for the closed dialog now reaches nobody.
-    model->setCallback(nullptr);
-    heartBeat->clearListener();
-    heartBeat->stop();
-    // Ends the engine thread and closes a port still open, with its reader thread:
-    // nothing below may be released while one of them still runs.
-    engine->shutdown();
+    // Every other thread ends before the dialog, then the engine, the relay and
+    // the heartbeat are released.
+    session.shutDown();
     dialog.reset();
-    engine.reset();
-    model.reset();
-    heartBeat.reset();
     return 0;
 }

@@ -5,11 +5,11 @@
 #include <cwchar>
 #include <iterator>
 
+#include "app/file_examination.h"
 #include "app/front_end_texts.h"
 #include "app/status_codes.h"
 #include "app/step_rules.h"
 #include "ui/about_box.h"
-#include "ui/file_examination.h"
 #include "ui/resource.h"
 #include "ui/win_text.h"
 #include "util/text_helpers.h"
@@ -209,9 +209,9 @@ void DlgMain::acceptFile(const WideChar* path) {
 }
 
 void DlgMain::checkChosenFile() {
-    FileExamination examination = examineUploadFile(filePath_);
+    const FileExamination examination = examineUploadFile(filePath_);
     HWND window = window_.load();
-    switch (examination.verdict) {
+    switch (examination.verdict()) {
         case FileVerdict::CannotOpen:
             SetDlgItemTextW(window, IDC_FILE_STATUS, asWindowsText(kUnableToOpenFileText));
             return;

@@ -103,7 +103,6 @@ class DesktopUploadTest : public QObject {
     QString chosenFile_;
     // The window's clock, moved by the test where the device's silence is timed.
     std::chrono::steady_clock::time_point clock_{};
-    SharedUseCheck sharedUse_ = DevicePortOpener::defaultSharedUseCheck();
 
     MainWindow& window() { return session_->window(); }
 
@@ -120,7 +119,7 @@ class DesktopUploadTest : public QObject {
                                                {path, "simulated device"}};
         };
         seams.now = [this] { return clock_; };
-        session_ = std::make_unique<DesktopSession>(seams, sharedUse_);
+        session_ = std::make_unique<DesktopSession>(seams);
         QVERIFY(session_->engineReady());
         window().show();
         QVERIFY(QTest::qWaitForWindowExposed(&window()));
@@ -342,26 +341,6 @@ class DesktopUploadTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(statusLine(window(), 2), statusText(kStatusConnectionClosed),
                                   kDeadlineMs);
         QCOMPARE(enabledControls(window()), kStep2Controls);
-    }
-
-    // Other programs holding the device are named below the status before the
-    // first frame goes out; the connection goes ahead.
-    void otherProgramsOnThePortAreNamedBeforeConnecting() {
-        const std::string warning =
-            "Warning: other programs have the port open without a lock: indiserver (process "
-            "4242).";
-        std::string checkedPath;
-        sharedUse_ = [&](const std::string& path) {
-            checkedPath = path;
-            return warning;
-        };
-        const UploadCase c = basicAt9600();
-        start(c.config);
-        chooseFile(c.file());
-        connectAndWaitReady(c);
-        QCOMPARE(checkedPath, device_->devicePath());
-        QCOMPARE(detail(window(), 2), QString::fromStdString(warning));
-        sharedUse_ = DevicePortOpener::defaultSharedUseCheck();
     }
 };
 

@@ -17,8 +17,8 @@
 #include <mutex>
 
 #include "app/app_model.h"
+#include "app/line_observer.h"
 #include "app/status_codes.h"
-#include "desktop/device_port_opener.h"
 #include "desktop/web_link.h"
 #include "sim/image_builder.h"
 #include "util/utf.h"
@@ -103,7 +103,7 @@ class DesktopWindowTest : public QObject {
     QString chosenFile_;
     int fileDialogs_ = 0;
     std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<DevicePortOpener> portOpener_;
+    std::unique_ptr<LineObserver> portOpener_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<RecordingEngine> engine_;
     std::unique_ptr<MainWindow> window_;
@@ -142,7 +142,7 @@ class DesktopWindowTest : public QObject {
                   {"/dev/ttyUSB0", "ftdi_sio, USB 0403:6001 FTDI FT232R USB UART"}};
         listings_ = 0;
         fileDialogs_ = 0;
-        portOpener_ = std::make_unique<DevicePortOpener>();
+        portOpener_ = std::make_unique<LineObserver>();
         model_ = std::make_unique<AppModel>();
         engine_ = std::make_unique<RecordingEngine>(portOpener_->opener());
         MainWindow::Seams seams;
@@ -573,7 +573,7 @@ class DesktopWindowTest : public QObject {
         auto gate = std::make_shared<Gate>();
         examiner_ = [gate](const std::u16string& path) {
             gate->waitOpen();
-            return examineUploadFile(path);
+            return examineUploadFile(path.c_str());
         };
         cleanup();
         init();

@@ -1,16 +1,29 @@
 #pragma once
-// What the command line learns about the line beside the status codes: through
-// the port opener it hands to the engine (every open and its reason, every speed
-// change and close of the port it returns) and through the frame trace.
+// What a front end learns about the line beside the status codes: through the
+// port opener it hands to the engine (every open and its reason, every speed
+// change, failure and close of the port it returns) and through the frame trace.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+// Posted by the line observer to the front end's sender, beside the relay's own
+// message codes (value 0).
+constexpr uint32_t kUserMsgPortClosed = 0x100;  // the port was closed, by anyone
+constexpr uint32_t kUserMsgPortFailed = 0x101;  // a read or write on the port failed
+
 // A diagnostic with a short cause for programs ("permission-denied", "in-use").
 struct PortNotice {
     const char* cause = "";
     std::string text;  // empty: nothing to say
+};
+
+// A request as the device reads it: its command and sub-code.
+struct RequestFacts {
+    bool known = false;  // a short frame with a command
+    bool hasSubCode = false;
+    uint8_t command = 0;
+    uint8_t subCode = 0;
 };
 
 // The exchange with the device so far, in this connection.
@@ -21,9 +34,14 @@ struct ExchangeFacts {
     // where it will hear the next connection.
     uint32_t deviceBaud = 0;
     std::vector<uint8_t> lastSent;  // the last frame sent (its first bytes); empty if none
+    RequestFacts lastRequest;       // what the last frame sent asked for
     size_t framesSent = 0;
     size_t repliesReceived = 0;
     bool lastAnswered = false;  // a reply came after the last frame sent
+    bool portOpen = false;      // opened and not yet closed
+    // A read or write failed (an adapter unplugged, a line hung up): nothing
+    // more will pass until the port is closed and opened again.
+    bool portFailed = false;
 };
 
 class iLineFacts {

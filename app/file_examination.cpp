@@ -1,0 +1,97 @@
+#include "app/file_examination.h"
+
+#include "app/front_end_texts.h"
+#include "util/utf.h"
+
+namespace {
+
+void checkUploadable(FileExamination& examination) {
+    const LoadedImage& image = examination.image;
+    if (image.kind == kKindFirmware) {
+        // Judged by the procedures of the devices it lists; a payload that did not
+        // load is no refusal while no record that is sent reads it.
+        examination.firmware = checkListedProcedures(image);
+        examination.uploadable = examination.firmware.uploadable;
+        examination.reason = examination.firmware.reason;
+        return;
+    }
+    examination.uploadable = examination.load == LoadOutcome::Loaded;
+    if (!examination.uploadable) {
+        examination.reason =
+            "the data is empty, larger than a handset holds, or lies outside the file";
+    }
+}
+
+}  // namespace
+
+FileVerdict FileExamination::verdict() const {
+    switch (header) {
+        case HeaderCheck::CannotOpen:
+            return FileVerdict::CannotOpen;
+        case HeaderCheck::NotUploadFile:
+            return FileVerdict::NotValid;
+        case HeaderCheck::Ok:
+            break;
+    }
+    if (uploadable) {
+        return image.kind == kKindFirmware ? FileVerdict::Firmware : FileVerdict::DataFile;
+    }
+    // The header was read, but the whole file no longer opens.
+    if (image.kind != kKindFirmware && load == LoadOutcome::CannotOpen) {
+        return FileVerdict::CannotOpen;
+    }
+    return FileVerdict::NotValid;
+}
+
+FileExamination examineUploadFile(const WideChar* path) {
+    FileExamination examination;
+    examination.header = checkHeader(path, examination.summary);
+    switch (examination.header) {
+        case HeaderCheck::CannotOpen:
+            examination.reason = "the file cannot be opened";
+            return examination;
+        case HeaderCheck::NotUploadFile:
+            examination.reason = "it is neither a firmware image nor an astronomical data file";
+            return examination;
+        case HeaderCheck::Ok:
+            break;
+    }
+    // The engine loads the file again on its own thread; this copy serves to
+    // refuse at once what that load would refuse or could not upload.
+    examination.load = loadUploadFile(path, examination.image);
+    if (examination.load != LoadOutcome::Loaded && examination.image.kind == 0) {
+        // The header was read a moment ago; the file has changed or gone since.
+        examination.reason = "the file could not be read again";
+        return examination;
+    }
+    checkUploadable(examination);
+    return examination;
+}
+
+FileExamination examineUploadFile(const std::string& utf8Path) {
+    const std::u16string path = fromUtf8(utf8Path);
+    return examineUploadFile(path.c_str());
+}
+
+const WideChar* fileRefusalStatus(const FileExamination& examination) {
+    switch (examination.verdict()) {
+        case FileVerdict::CannotOpen:
+            return kUnableToOpenFileText;
+        case FileVerdict::NotValid:
+            return kNotValidFileText;
+        case FileVerdict::Firmware:
+        case FileVerdict::DataFile:
+            break;
+    }
+    return nullptr;
+}
+
+std::string refusalText(const FileExamination& examination, const std::string& path) {
+    if (examination.header != HeaderCheck::Ok) {
+        return toUtf8(fileRefusalStatus(examination)) + " (" + path + ")";
+    }
+    if (examination.uploadable) {
+        return "";
+    }
+    return "Error: " + path + " cannot be uploaded: " + examination.reason + ".";
+}

@@ -1,0 +1,247 @@
+#include "app/line_observer.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+#include "engine/boot_commands.h"
+#include "engine/request_frames.h"
+#include "platform/port_diagnosis.h"
+
+// Under `lock`: what the front end reads. Under `sinkLock`: the sender, whose
+// queue posting may wait on while the front end drains it, so never under `lock`.
+struct LineObserver::Shared {
+    mutable std::mutex lock;
+    std::string portName;
+    PortNotice openFailure;
+    PortNotice sharedUse;
+    uint32_t baud = 0;
+    uint32_t deviceBaud = 0;
+    std::array<uint8_t, 16> lastSent{};
+    size_t lastSentLength = 0;
+    RequestFacts lastRequest;
+    size_t framesSent = 0;
+    size_t repliesReceived = 0;
+    bool lastAnswered = false;
+    bool portOpen = false;
+    bool portFailed = false;
+
+    std::mutex sinkLock;
+    iWMUserSender* sink = nullptr;  // null once the observer has gone
+
+    void noteSpeed(uint32_t newBaud) {
+        std::lock_guard<std::mutex> guard(lock);
+        baud = newBaud;
+    }
+    void noteFailed() {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            portFailed = true;
+        }
+        post(kUserMsgPortFailed);
+    }
+    void noteClosed() {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            portOpen = false;
+        }
+        post(kUserMsgPortClosed);
+    }
+    void post(uint32_t code) {
+        std::lock_guard<std::mutex> guard(sinkLock);
+        if (sink != nullptr) {
+            sink->sendUserMessage(code, 0);
+        }
+    }
+};
+
+namespace {
+
+// The port as opened, with its speed changes, failures and close told to the
+// observer.
+class WatchedPort final : public SerialPort {
+  public:
+    WatchedPort(std::unique_ptr<SerialPort> port, std::shared_ptr<LineObserver::Shared> shared)
+        : port_(std::move(port)), shared_(std::move(shared)) {}
+    ~WatchedPort() override { drainAndClose(); }
+    WatchedPort(const WatchedPort&) = delete;
+    WatchedPort& operator=(const WatchedPort&) = delete;
+
+    bool setSpeed(uint32_t baud) override {
+        const bool changed = port_->setSpeed(baud);
+        if (changed) {
+            shared_->noteSpeed(baud);
+        }
+        return changed;
+    }
+    WriteOutcome write(const uint8_t* bytes, size_t count, int timeoutMs) override {
+        const WriteOutcome outcome = port_->write(bytes, count, timeoutMs);
+        if (outcome == WriteOutcome::Failed) {
+            noteFailedOnce();
+        }
+        return outcome;
+    }
+    // Runs on the reader thread, beside write on the engine thread.
+    ReadOutcome read(uint8_t* buffer, size_t capacity, size_t& got, Event& stop) override {
+        const ReadOutcome outcome = port_->read(buffer, capacity, got, stop);
+        if (outcome == ReadOutcome::Failed) {
+            noteFailedOnce();
+        }
+        return outcome;
+    }
+    void drainAndClose() override {
+        if (closed_) {
+            return;
+        }
+        closed_ = true;
+        port_->drainAndClose();
+        shared_->noteClosed();
+    }
+
+  private:
+    // Every write after a failure fails again: the front end hears of it once.
+    void noteFailedOnce() {
+        if (!failed_.exchange(true)) {
+            shared_->noteFailed();
+        }
+    }
+
+    std::unique_ptr<SerialPort> port_;
+    std::shared_ptr<LineObserver::Shared> shared_;
+    std::atomic<bool> failed_{false};
+    bool closed_ = false;
+};
+
+}  // namespace
+
+RequestFacts readRequest(const uint8_t* frame, size_t count) {
+    RequestFacts request;
+    if (count <= kShortFrameCommandAt || frame[0] != kShortFrameStart) {
+        return request;
+    }
+    request.known = true;
+    request.command = frame[kShortFrameCommandAt];
+    if (count > kShortFrameSubCodeAt) {
+        request.hasSubCode = true;
+        request.subCode = frame[kShortFrameSubCodeAt];
+    }
+    return request;
+}
+
+uint32_t speedOrdered(const uint8_t* frame, size_t count) {
+    const RequestFacts request = readRequest(frame, count);
+    if (!request.hasSubCode) {
+        return 0;
+    }
+    if (request.command == kCmdBootControl && request.subCode == kSubCodeEnterBootloader) {
+        return kBaudLow;
+    }
+    if (request.command == kCmdSetSpeed && request.subCode == kSubCode &&
+        count > kShortFrameParamsAt) {
+        const uint8_t choice = frame[kShortFrameParamsAt];
+        return choice == kSpeedHigh ? kBaudHigh : choice == kSpeedLow ? kBaudLow : 0;
+    }
+    return 0;
+}
+
+LineObserver::LineObserver(PortOpener portOpener, iWMUserSender* sender)
+    : portOpener_(std::move(portOpener)), shared_(std::make_shared<Shared>()) {
+    setSender(sender);
+}
+
+LineObserver::~LineObserver() {
+    setSender(nullptr);
+}
+
+void LineObserver::setSender(iWMUserSender* sender) {
+    std::lock_guard<std::mutex> guard(shared_->sinkLock);
+    shared_->sink = sender;
+}
+
+void LineObserver::setPortName(std::string portName) {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    shared_->portName = std::move(portName);
+}
+
+PortOpener LineObserver::opener() {
+    return [this](uint8_t portNumber, uint32_t baud) { return open(portNumber, baud); };
+}
+
+PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
+    std::string portName;
+    {
+        std::lock_guard<std::mutex> guard(shared_->lock);
+        portName = shared_->portName;
+    }
+    PortOpenResult result =
+        portOpener_ ? portOpener_(portNumber, baud) : openSerialDevice(portName, baud);
+    // Asked here, on the engine thread, while the front end waits for the status
+    // that follows: looking through /proc takes a moment.
+    PortNotice failure;
+    PortNotice sharedUse;
+    if (result.port) {
+        sharedUse = {"shared-use", sharedPortWarning(portName)};
+        result.port = std::make_unique<WatchedPort>(std::move(result.port), shared_);
+    } else {
+        failure = {portOpenFailureName(result.failure), explainPortOpenFailure(portName, result)};
+    }
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    shared_->openFailure = std::move(failure);
+    shared_->sharedUse = std::move(sharedUse);
+    shared_->baud = baud;
+    shared_->deviceBaud = baud;
+    shared_->framesSent = 0;
+    shared_->repliesReceived = 0;
+    shared_->lastAnswered = false;
+    shared_->lastSentLength = 0;
+    shared_->lastRequest = RequestFacts{};
+    shared_->portOpen = result.port != nullptr;
+    shared_->portFailed = false;
+    return result;
+}
+
+void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    if (direction == TraceDirection::Received) {
+        ++shared_->repliesReceived;
+        shared_->lastAnswered = true;
+        return;
+    }
+    ++shared_->framesSent;
+    shared_->lastAnswered = false;
+    if (const uint32_t ordered = speedOrdered(bytes, count)) {
+        shared_->deviceBaud = ordered;
+    }
+    shared_->lastRequest = readRequest(bytes, count);
+    shared_->lastSentLength = std::min(count, shared_->lastSent.size());
+    std::copy(bytes, bytes + shared_->lastSentLength, shared_->lastSent.begin());
+}
+
+PortNotice LineObserver::openFailure() const {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    return shared_->openFailure;
+}
+
+PortNotice LineObserver::sharedUse() const {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    return shared_->sharedUse;
+}
+
+ExchangeFacts LineObserver::exchange() const {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    ExchangeFacts facts;
+    facts.port = shared_->portName;
+    facts.baud = shared_->baud;
+    facts.deviceBaud = shared_->deviceBaud;
+    facts.lastSent.assign(shared_->lastSent.begin(),
+                          shared_->lastSent.begin() + shared_->lastSentLength);
+    facts.lastRequest = shared_->lastRequest;
+    facts.framesSent = shared_->framesSent;
+    facts.repliesReceived = shared_->repliesReceived;
+    facts.lastAnswered = shared_->lastAnswered;
+    facts.portOpen = shared_->portOpen;
+    facts.portFailed = shared_->portFailed;
+    return facts;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Watches the line for a front end: it wraps the front end's own port opener,
+// keeps why an open failed, wraps the port it returns so that speed changes,
+// failures and the close are seen, and reads the frames either way. The engine
+// thread (and a reader thread that closes a port late) write; the front end's
+// thread reads. A close or a failure is also posted to the front end's sender.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/contracts.h"
+#include "app/line_facts.h"
+#include "engine/frame_trace.h"
+#include "platform/serial_port.h"
+
+class LineObserver : public iLineFacts {
+  public:
+    // portOpener opens the port the front end chose (without one, the port named
+    // by setPortName is opened); sender (may be null, or set later) receives kUserMsgPortClosed for
+    // every close of a port opened here and kUserMsgPortFailed once for each port whose read or
+    // write failed.
+    explicit LineObserver(PortOpener portOpener = {}, iWMUserSender* sender = nullptr);
+    ~LineObserver();
+    LineObserver(const LineObserver&) = delete;
+    LineObserver& operator=(const LineObserver&) = delete;
+
+    // Set before a port is opened (the window comes after the engine), or null
+    // while the front end goes away.
+    void setSender(iWMUserSender* sender);
+
+    // The system name of the port the front end is about to open (/dev/ttyUSB0,
+    // COM3): named in the facts and in what a failed open says. Any thread; the
+    // engine reads it when it opens the port.
+    void setPortName(std::string portName);
+
+    // For the engine: the front end's opener, watched.
+    PortOpener opener();
+    // For the engine's frame trace: every frame sent and received.
+    void noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
+
+    PortNotice openFailure() const override;
+    PortNotice sharedUse() const override;
+    ExchangeFacts exchange() const override;
+
+    // What the watched ports share with this observer; a port can outlive it.
+    struct Shared;
+
+  private:
+    PortOpenResult open(uint8_t portNumber, uint32_t baud);
+
+    PortOpener portOpener_;
+    std::shared_ptr<Shared> shared_;
+};
+
+// What a request frame asks for; unknown for a long frame or a short one too
+// short to say.
+RequestFacts readRequest(const uint8_t* frame, size_t count);
+
+// The speed a request orders the device to listen at, or 0 for none: SetSpeed
+// moves it, the order to enter the bootloader restarts it at 9600.
+uint32_t speedOrdered(const uint8_t* frame, size_t count);

@@ -1,0 +1,89 @@
+// The one examination of a chosen file that every front end shows: the verdict
+// (which status line), the reason apart from it, and the command line's
+// diagnostic, for each kind of file a user may pick.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/file_examination.h"
+#include "app/front_end_texts.h"
+#include "sim/image_builder.h"
+#include "unit/upload_file_fixtures.h"
+#include "util/utf.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes firmwareImage(bool withRecords) {
+    sim::FirmwareImageBuilder image;
+    image.productCode(1).version(0x01030007).deviceId(0x00010007);
+    if (withRecords) {
+        image.byteRecordA(1).stepRecord(0).dataRecord({1, 2, 3});
+    }
+    return image.build();
+}
+
+TEST(FileExaminationTest, GivesTheVerdictTheStatusAndTheReasonApart) {
+    struct Case {
+        const char* name;
+        bool exists;
+        Bytes bytes;
+        FileVerdict verdict;
+        const WideChar* status;  // null: no refusal
+        // The command line's diagnostic after the path: "" for none.
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"missing.bin",
+         false,
+         {},
+         FileVerdict::CannotOpen,
+         kUnableToOpenFileText,
+         "Error: Unable to open the file. (@)"},
+        {"noise.bin", true, Bytes(64, 0x5A), FileVerdict::NotValid, kNotValidFileText,
+         "Error: This is not a valid firmware file. (@)"},
+        {"firmware.bin", true, firmwareImage(true), FileVerdict::Firmware, nullptr, ""},
+        {"nothing-to-send.bin", true, firmwareImage(false), FileVerdict::NotValid,
+         kNotValidFileText, "Error: @ cannot be uploaded: "},
+        {"stars.dat", true, sim::buildDataFile({1, 2, 3, 4}), FileVerdict::DataFile, nullptr, ""},
+        {"empty.dat", true, sim::buildDataFile({}), FileVerdict::NotValid, kNotValidFileText,
+         "Error: @ cannot be uploaded: the data is empty, larger than a handset holds, or lies "
+         "outside the file."},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string path =
+            c.exists ? folder.write(c.name, c.bytes) : (folder.path() / c.name).u16string();
+        const std::string utf8Path = toUtf8(path);
+        const FileExamination examination = examineUploadFile(path.c_str());
+        EXPECT_EQ(examination.verdict(), c.verdict);
+        EXPECT_EQ(examineUploadFile(utf8Path).verdict(), c.verdict);
+        const WideChar* status = fileRefusalStatus(examination);
+        if (c.status == nullptr) {
+            EXPECT_EQ(status, nullptr);
+            EXPECT_TRUE(examination.uploadable);
+            EXPECT_EQ(examination.reason, "");
+            EXPECT_EQ(refusalText(examination, utf8Path), "");
+            continue;
+        }
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(std::u16string(status), std::u16string(c.status));
+        EXPECT_FALSE(examination.uploadable);
+        // The reason says what is wrong, never the status line again.
+        EXPECT_NE(examination.reason, "");
+        EXPECT_EQ(examination.reason.find("Error:"), std::string::npos) << examination.reason;
+        std::string expected = c.refusal;
+        expected.replace(expected.find('@'), 1, utf8Path);
+        const std::string refusal = refusalText(examination, utf8Path);
+        EXPECT_EQ(refusal.substr(0, expected.size()), expected);
+        if (examination.header == HeaderCheck::Ok) {
+            EXPECT_EQ(refusal,
+                      "Error: " + utf8Path + " cannot be uploaded: " + examination.reason + ".");
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// What the line observer makes of the frames it sees (where the device listens
+// after them, what was sent last) and of the port it wraps (its speed, its
+// failure, its close), as the front end's sender hears of them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/line_observer.h"
+#include "platform/event.h"
+
+namespace {
+
+struct NoSink : iWMUserSender {
+    bool sendUserMessage(uint32_t, uint32_t) override { return true; }
+};
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(LineObserverTest, FollowsTheSpeedTheDeviceWasToldToListenAt) {
+    struct Step {
+        const char* what;
+        Bytes sent;
+        uint32_t deviceBaud;
+    };
+    const Step steps[] = {
+        {"Identify", {0xAA, 0x01, 0x01}, 0},
+        {"SetSpeed high", {0xAA, 0x03, 0x04, 0x01, 0x02}, 115200},
+        {"GetBootInfo", {0xAA, 0x02, 0x14, 0x01}, 115200},
+        {"SetSpeed low", {0xAA, 0x03, 0x04, 0x01, 0x01}, 9600},
+        {"SetSpeed high again", {0xAA, 0x03, 0x04, 0x01, 0x02}, 115200},
+        {"SetSpeed with an unknown choice", {0xAA, 0x03, 0x04, 0x01, 0x07}, 115200},
+        {"the bootloader query", {0xAA, 0x04, 0x0E, 0x01, 0x5A, 0xC3}, 115200},
+        {"the order to enter the bootloader", {0xAA, 0x04, 0x0E, 0x00, 0x3C, 0xA5}, 9600},
+        {"a long frame", {0xA2, 0x04, 0x00, 0x04, 0x01, 0x02}, 9600},
+    };
+    NoSink sink;
+    LineObserver watch(nullptr, &sink);
+    watch.setPortName("/dev/ttyUSB0");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        watch.noteFrame(TraceDirection::Sent, step.sent.data(), step.sent.size());
+        const ExchangeFacts facts = watch.exchange();
+        EXPECT_EQ(facts.deviceBaud, step.deviceBaud);
+        EXPECT_EQ(facts.lastSent, step.sent);
+    }
+    EXPECT_FALSE(watch.exchange().lastAnswered);
+    const uint8_t reply[] = {0x55, 0x01, 0x04};
+    watch.noteFrame(TraceDirection::Received, reply, sizeof reply);
+    EXPECT_TRUE(watch.exchange().lastAnswered);
+    EXPECT_EQ(watch.exchange().framesSent, 9u);
+    EXPECT_EQ(watch.exchange().repliesReceived, 1u);
+    EXPECT_EQ(watch.exchange().port, "/dev/ttyUSB0");
+}
+
+// Only the first bytes of a long stream chunk are kept.
+TEST(LineObserverTest, KeepsTheStartOfALongFrame) {
+    NoSink sink;
+    LineObserver watch(nullptr, &sink);
+    const Bytes chunk(1030, 0x5A);
+    watch.noteFrame(TraceDirection::Sent, chunk.data(), chunk.size());
+    EXPECT_EQ(watch.exchange().lastSent, Bytes(16, 0x5A));
+}
+
+// What the last frame asked for, read once where it is sent.
+TEST(LineObserverTest, ReadsTheCommandOfEachRequest) {
+    struct Case {
+        const char* what;
+        Bytes sent;
+        bool known;
+        bool hasSubCode;
+        uint8_t command;
+        uint8_t subCode;
+    };
+    const Case cases[] = {
+        {"Identify, no sub-code", {0xAA, 0x01, 0x01}, true, false, 0x01, 0},
+        {"GetBootInfo", {0xAA, 0x02, 0x14, 0x01}, true, true, 0x14, 0x01},
+        {"the order to enter the bootloader",
+         {0xAA, 0x04, 0x0E, 0x00, 0x3C, 0xA5},
+         true,
+         true,
+         0x0E,
+         0},
+        {"a long frame", {0xA2, 0x04, 0x00, 0x1D, 0x01, 0x02}, false, false, 0, 0},
+        {"a lone start byte", {0xAA}, false, false, 0, 0},
+    };
+    NoSink sink;
+    LineObserver watch(nullptr, &sink);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        watch.noteFrame(TraceDirection::Sent, c.sent.data(), c.sent.size());
+        const RequestFacts request = watch.exchange().lastRequest;
+        EXPECT_EQ(request.known, c.known);
+        EXPECT_EQ(request.hasSubCode, c.hasSubCode);
+        EXPECT_EQ(request.command, c.command);
+        EXPECT_EQ(request.subCode, c.subCode);
+    }
+}
+
+// The messages the front end's sender received, in order.
+struct RecordingSink : iWMUserSender {
+    std::vector<uint32_t> codes;
+    bool sendUserMessage(uint32_t code, uint32_t value) override {
+        EXPECT_EQ(value, 0u);
+        codes.push_back(code);
+        return true;
+    }
+};
+
+// A port whose reads and writes fail the way an unplugged adapter's do.
+struct ScriptedPort : SerialPort {
+    bool failing = false;
+    bool setSpeed(uint32_t) override { return true; }
+    WriteOutcome write(const uint8_t*, size_t, int) override {
+        return failing ? WriteOutcome::Failed : WriteOutcome::Written;
+    }
+    ReadOutcome read(uint8_t*, size_t, size_t& got, Event&) override {
+        got = 0;
+        return failing ? ReadOutcome::Failed : ReadOutcome::Stopped;
+    }
+    void drainAndClose() override {}
+};
+
+struct ObservedPort {
+    RecordingSink sink;
+    ScriptedPort* scripted = nullptr;  // owned by the watched port
+    std::unique_ptr<LineObserver> observer;
+    std::unique_ptr<SerialPort> port;
+
+    ObservedPort() {
+        observer = std::make_unique<LineObserver>(
+            [this](uint8_t, uint32_t) {
+                auto opened = std::make_unique<ScriptedPort>();
+                scripted = opened.get();
+                return PortOpenResult{std::move(opened), ""};
+            },
+            &sink);
+        observer->setPortName("/dev/ttyUSB0");
+        port = observer->opener()(1, 9600).port;
+    }
+};
+
+TEST(LineObserverTest, TellsOnceThatThePortFailedThenThatItClosed) {
+    struct Case {
+        const char* what;
+        void (*fail)(SerialPort&);
+    };
+    const Case cases[] = {
+        {"reads fail",
+         [](SerialPort& port) {
+             Event stop(Event::Mode::ManualReset);
+             uint8_t buffer[8];
+             size_t got = 0;
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_EQ(port.read(buffer, sizeof buffer, got, stop),
+                           SerialPort::ReadOutcome::Failed);
+             }
+         }},
+        {"writes fail",
+         [](SerialPort& port) {
+             const uint8_t frame[] = {0xAA, 0x01, 0x01};
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_EQ(port.write(frame, sizeof frame, 100), SerialPort::WriteOutcome::Failed);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObservedPort observed;
+        ASSERT_NE(observed.port, nullptr);
+        EXPECT_TRUE(observed.observer->exchange().portOpen);
+        EXPECT_FALSE(observed.observer->exchange().portFailed);
+        // A working port says nothing.
+        Event stop(Event::Mode::ManualReset);
+        uint8_t buffer[8];
+        size_t got = 0;
+        observed.port->read(buffer, sizeof buffer, got, stop);
+        EXPECT_TRUE(observed.sink.codes.empty());
+
+        observed.scripted->failing = true;
+        c.fail(*observed.port);
+        EXPECT_EQ(observed.sink.codes, std::vector<uint32_t>{kUserMsgPortFailed});
+        EXPECT_TRUE(observed.observer->exchange().portFailed);
+        EXPECT_TRUE(observed.observer->exchange().portOpen);
+
+        observed.port->drainAndClose();
+        observed.port->drainAndClose();
+        EXPECT_EQ(observed.sink.codes,
+                  (std::vector<uint32_t>{kUserMsgPortFailed, kUserMsgPortClosed}));
+        EXPECT_FALSE(observed.observer->exchange().portOpen);
+        // The next open starts afresh.
+        observed.port = observed.observer->opener()(1, 9600).port;
+        EXPECT_FALSE(observed.observer->exchange().portFailed);
+        EXPECT_TRUE(observed.observer->exchange().portOpen);
+    }
+}
+
+// A port the engine still holds when the front end has gone posts nothing.
+TEST(LineObserverTest, APortThatOutlivesItsObserverPostsNothing) {
+    ObservedPort observed;
+    observed.observer.reset();
+    observed.scripted->failing = true;
+    const uint8_t frame[] = {0xAA, 0x01, 0x01};
+    observed.port->write(frame, sizeof frame, 100);
+    observed.port.reset();
+    EXPECT_TRUE(observed.sink.codes.empty());
+}
+
+TEST(LineObserverTest, FollowsTheSpeedOfThePortAndKeepsWhyAnOpenFailed) {
+    ObservedPort observed;
+    EXPECT_EQ(observed.observer->exchange().baud, 9600u);
+    observed.port->setSpeed(115200);
+    EXPECT_EQ(observed.observer->exchange().baud, 115200u);
+    EXPECT_EQ(observed.observer->exchange().port, "/dev/ttyUSB0");
+
+    LineObserver refusing(
+        [](uint8_t, uint32_t) {
+            return PortOpenResult{nullptr, "no such device", PortOpenFailure::NotFound, 2};
+        },
+        nullptr);
+    refusing.setPortName("/dev/ttyUSB7");
+    EXPECT_EQ(refusing.opener()(1, 9600).port, nullptr);
+    const PortNotice failure = refusing.openFailure();
+    EXPECT_STREQ(failure.cause, "not-found");
+    EXPECT_NE(failure.text.find("/dev/ttyUSB7"), std::string::npos) << failure.text;
+    EXPECT_FALSE(refusing.exchange().portOpen);
+}
+
+}  // namespace
