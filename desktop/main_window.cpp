@@ -74,7 +74,11 @@ FileExaminer MainWindow::defaultExaminer() {
 }
 
 MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& model, LineObserver& line, Seams seams)
-    : engine_(engine), model_(model), line_(line), seams_(std::move(seams)) {
+    : engine_(engine),
+      model_(model),
+      line_(line),
+      facts_(seams.lineFacts != nullptr ? *seams.lineFacts : line),
+      seams_(std::move(seams)) {
     constexpr size_t kUsualBacklog = 256;
     userMessages_.reserve(kUsualBacklog);
     dispatching_.reserve(kUsualBacklog);
@@ -270,7 +274,7 @@ void MainWindow::startUpload() {
     portLost_ = false;
     silenceHinted_ = false;
     lastHeard_ = seams_.now();
-    repliesSeen_ = line_.exchange().repliesReceived;
+    repliesSeen_ = facts_.exchange().repliesReceived;
     silenceTimer_->start();
     progress_->setRange(0, 1);
     progress_->setValue(0);
@@ -314,11 +318,11 @@ void MainWindow::showConnectionStatus(uint32_t status) {
     uploadRunning_ = false;
     endLineWatch();
     if (status == kStatusCannotOpenPort) {
-        showDetail(portDetail_, QString::fromStdString(line_.openFailure().text));
+        showDetail(portDetail_, QString::fromStdString(facts_.openFailure().text));
     } else if (status == kStatusConnecting) {
         // Before the first frame goes out: other programs on the line would
         // take the device's answers.
-        showDetail(portDetail_, QString::fromStdString(line_.sharedUse().text));
+        showDetail(portDetail_, QString::fromStdString(facts_.sharedUse().text));
     }
     // After a lost line the user connects again.
     moveToStep(lineWasLost ? kStepConnect : stepAfterConnectionStatus(status));
@@ -434,7 +438,7 @@ void MainWindow::onPortFailed() {
     }
     portLost_ = true;
     silenceTimer_->stop();
-    const std::string port = line_.exchange().port;
+    const std::string port = facts_.exchange().port;
     showDetail(uploadDetail_, QString::fromStdString(portLostText(port)));
     disconnect_->setEnabled(true);
     disconnect_->setFocus();
@@ -444,7 +448,7 @@ void MainWindow::checkForSilence() {
     if (!uploadRunning_ || portLost_) {
         return;
     }
-    const ExchangeFacts facts = line_.exchange();
+    const ExchangeFacts facts = facts_.exchange();
     const auto now = seams_.now();
     if (facts.repliesReceived != repliesSeen_) {
         repliesSeen_ = facts.repliesReceived;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/contracts.h"
+#include "app/line_facts.h"
 #include "desktop/file_check.h"
 #include "desktop/local_file.h"
 #include "desktop/port_box.h"
@@ -47,6 +48,8 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
         // How long the device may be silent during an upload before the window
         // says what to check.
         std::chrono::milliseconds quietLimit{10000};
+        // What the window learns of the line; the observer's when null.
+        const iLineFacts* lineFacts = nullptr;
     };
     static FileExaminer defaultExaminer();
 
@@ -113,6 +116,7 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     iBootLoaderControl& engine_;
     AppModel& model_;
     LineObserver& line_;
+    const iLineFacts& facts_;  // the observer's, or a test's
     Seams seams_;
     uint32_t dataFile_ = 0;
     LocalFile checkedFile_;        // the file being checked or last accepted

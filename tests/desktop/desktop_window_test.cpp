@@ -73,6 +73,15 @@ QAccessibleInterface* accessible(QObject* object) {
     return found;
 }
 
+// Facts about the line as a test gives them.
+class LineFactsFixture : public iLineFacts {
+  public:
+    PortNotice openFailure() const override { return {}; }
+    PortNotice sharedUse() const override { return shared; }
+    ExchangeFacts exchange() const override { return {}; }
+    PortNotice shared;
+};
+
 // Holds the file check on its thread until the test lets it go.
 class Gate {
   public:
@@ -107,7 +116,8 @@ class DesktopWindowTest : public QObject {
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<RecordingEngine> engine_;
     std::unique_ptr<MainWindow> window_;
-    FileExaminer examiner_;  // the window's own when empty
+    FileExaminer examiner_;                        // the window's own when empty
+    std::unique_ptr<LineFactsFixture> lineFacts_;  // the observer's when null
     QList<QUrl> followed_;
 
     MainWindow& window() { return *window_; }
@@ -156,6 +166,9 @@ class DesktopWindowTest : public QObject {
         };
         if (examiner_) {
             seams.examineFile = examiner_;
+        }
+        if (lineFacts_) {
+            seams.lineFacts = lineFacts_.get();
         }
         window_ = std::make_unique<MainWindow>(*engine_, *model_, *portOpener_, seams);
         model_->setCallback(window_.get());
@@ -728,6 +741,62 @@ class DesktopWindowTest : public QObject {
             QVERIFY2(detail(window(), 3) == c.note, qPrintable(detail(window(), 3)));
             QCOMPARE(statusLine(window(), 3), statusText(kStatusUploadFinished));
         }
+    }
+
+    // Other programs that hold the device without a lock are named below the
+    // status once the port is open, before the first frame, and the connection
+    // goes ahead; the next connection starts without the old warning.
+    void programsSharingThePortAreNamedBeforeConnecting() {
+        lineFacts_ = std::make_unique<LineFactsFixture>();
+        const std::string warning =
+            "Warning: other programs have /dev/ttyUSB0 open without a lock: indiserver "
+            "(process 4242). The upload goes ahead, but two programs reading one line take each "
+            "other's bytes: close them if the upload fails.";
+        cleanup();
+        init();
+        chooseFile(firmwareFile());
+        // A first attempt with nobody else on the port, which fails.
+        press(window(), "connect");
+        window().showConnectionStatus(kStatusConnecting);
+        QCOMPARE(detail(window(), 2), QString());
+        window().showConnectionStatus(kStatusConnectionClosed);
+        QCOMPARE(enabledControls(window()), kStep2Controls);
+
+        lineFacts_->shared = {"shared-use", warning};
+        press(window(), "connect");
+        window().showConnectionStatus(kStatusOpeningPort);
+        QCOMPARE(detail(window(), 2), QString());
+        window().showConnectionStatus(kStatusConnecting);
+        QCOMPARE(detail(window(), 2), QString::fromStdString(warning));
+        auto* label = child<QLabel>(window(), "Step 2 detail");
+        QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+        BootInfo info;
+        info.deviceId = 0x00010007;
+        info.bootMode = 3;
+        info.compatible = 1;
+        window().showBootInfo(kStatusReadyToUpload, info);
+        QCOMPARE(enabledControls(window()), kStep3Controls);
+        QCOMPARE(detail(window(), 2), QString::fromStdString(warning));
+        lineFacts_.reset();
+    }
+
+    // A port that fails under an upload is told at once, Disconnect is offered,
+    // and the closed connection leads back to step 2.
+    void aPortLostDuringAnUploadLeadsBackToStepTwo() {
+        chooseFile(firmwareFile());
+        window().showConnectionStatus(kStatusReadyToUpload);
+        press(window(), "startUpload");
+        // Outside an upload the message is not the window's concern; here it is.
+        window().sendUserMessage(kUserMsgPortFailed, 0);
+        QTRY_VERIFY(!detail(window(), 3).isEmpty());
+        QVERIFY(detail(window(), 3)
+                    .startsWith(QStringLiteral("The serial port went away during the upload: ")));
+        QVERIFY(child<QPushButton>(window(), "disconnect")->isEnabled());
+        press(window(), "disconnect");
+        QCOMPARE(engine_->disconnects, 1);
+        window().showConnectionStatus(kStatusConnectionClosed);
+        QCOMPARE(enabledControls(window()), kStep2Controls);
+        QVERIFY(window().close());  // no upload runs any more: no question
     }
 };
 
