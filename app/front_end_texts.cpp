@@ -1,6 +1,7 @@
 #include "app/front_end_texts.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "util/text_helpers.h"
 
@@ -93,4 +94,32 @@ std::string productName(uint16_t productCode) {
 std::string portWentAwayText(const std::string& port) {
     return "The serial port went away during the upload: " + port +
            ". Plug the cable in again, then connect and upload again.";
+}
+
+std::string recordsNotSentText(size_t stopIndex, uint8_t stopType, size_t notSent) {
+    const bool one = notSent == 1;
+    return "The upload stopped at record " + std::to_string(stopIndex + 1) + " (type " +
+           std::to_string(stopType) + "), a type this device's upload does not know: " +
+           (one ? std::string("the record after it was")
+                : "the " + std::to_string(notSent) + " records after it were") +
+           " not sent.";
+}
+
+std::string silentDeviceHint(uint32_t quietSeconds, const uint8_t* lastSent, size_t lastSentLength,
+                             uint32_t baud) {
+    std::string sent;
+    char hex[4];
+    for (size_t i = 0; i < lastSentLength; ++i) {
+        std::snprintf(hex, sizeof hex, "%s%02X", sent.empty() ? "" : " ", lastSent[i]);
+        sent += hex;
+    }
+    std::string text =
+        "The device has not answered for " + std::to_string(quietSeconds) + " seconds. ";
+    if (!sent.empty()) {
+        text += "The last frame sent (" + sent + ") at " + std::to_string(baud) +
+                " baud is unanswered. ";
+    }
+    return text +
+           "Check that the cable is plugged in at both ends and what the device's display "
+           "shows. Disconnect ends the upload.";
 }

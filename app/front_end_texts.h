@@ -6,6 +6,7 @@
 // The dialog assembles its texts as 8-bit text in fixed buffers of capacity 255
 // with the bounded text helpers; the other front ends take the same builders'
 // results as std::string.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,3 +42,14 @@ std::string productName(uint16_t productCode);
 // What every front end says when the port fails under an upload (an adapter
 // unplugged): "The serial port went away during the upload: /dev/ttyUSB0. ..."
 std::string portWentAwayText(const std::string& port);
+
+// Below "Upload finished." when the basic upload stopped at a record type it does
+// not know while records it could send followed (stopIndex counts from 0).
+std::string recordsNotSentText(size_t stopIndex, uint8_t stopType, size_t notSent);
+
+
+// Below the upload's status when the device has answered nothing for a while
+// during an upload: what was sent last (its first bytes), at which speed, and
+// what to check. The upload itself goes on waiting.
+std::string silentDeviceHint(uint32_t quietSeconds, const uint8_t* lastSent, size_t lastSentLength,
+                             uint32_t baud);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "desktop/web_link.h"
 #include "desktop/window_texts.h"
 
 namespace {
@@ -31,15 +32,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
         addLine(layout, item, kItemIndent);
     }
     addLine(layout, kAboutCredit);
-    // The link is opened by the desktop's own handler for web addresses.
-    QLabel* link = addLine(layout, "");
-    link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                      .arg(QString::fromUtf8(kWebAddress), QString::fromUtf8(kWebHost)));
-    link->setTextFormat(Qt::RichText);
-    link->setOpenExternalLinks(true);
-    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    link->setAccessibleName(QString::fromUtf8(kWebHost));
+    auto* link = new WebLink(QUrl(QString::fromUtf8(kWebAddress)), QString::fromUtf8(kWebHost));
     link->setObjectName(QStringLiteral("link"));
+    layout->addWidget(link);
 
     auto* exit = new QPushButton(QStringLiteral("Exit"));
     exit->setDefault(true);

@@ -14,7 +14,9 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <utility>
 
 #include "app/app_model.h"
@@ -24,7 +26,11 @@
 #include "app/status_codes.h"
 #include "app/step_rules.h"
 #include "desktop/about_dialog.h"
+#include "desktop/file_refusal.h"
+#include "desktop/window_accessibility.h"
+#include "desktop/window_parts.h"
 #include "desktop/window_texts.h"
+#include "engine/device_types.h"
 
 namespace {
 
@@ -34,157 +40,61 @@ constexpr uint32_t kSpeedMode115200 = 2;
 // The engine's port number; the window's port opener opens the chosen path.
 constexpr uint32_t kChosenPort = 1;
 
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-QLineEdit* statusLine(const char* accessibleName) {
-    auto* line = new QLineEdit;
-    line->setReadOnly(true);
-    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    line->setAccessibleName(text(accessibleName));
-    line->setObjectName(text(accessibleName));
-    return line;
-}
-
-// The reason and the fix below a status line; hidden while there is none.
-QLabel* detailLine(const char* objectName) {
-    auto* label = new QLabel;
-    label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setObjectName(text(objectName));
-    label->hide();
-    return label;
-}
-
-QPushButton* button(const char* caption, const char* objectName) {
-    auto* b = new QPushButton(text(caption));
-    b->setObjectName(text(objectName));
-    // Enter and Escape do not press buttons of the main window, as in the dialog.
-    b->setAutoDefault(false);
-    return b;
-}
-
-QFrame* rule() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
-// Widgets side by side from the left; the last one takes the rest of the row
-// when it is meant to grow (a status line, the progress bar).
-QHBoxLayout* row(std::initializer_list<QWidget*> widgets) {
-    auto* layout = new QHBoxLayout;
-    for (QWidget* widget : widgets) {
-        layout->addWidget(widget);
-    }
-    const QWidget* last = *(widgets.end() - 1);
-    if (last->sizePolicy().horizontalPolicy() != QSizePolicy::Expanding) {
-        layout->addStretch(1);
-    }
-    return layout;
-}
-
-// A local file named by a drop, or an empty text.
-QString droppedFile(const QMimeData* mime) {
+// The one local file named by a drop, or an empty URL.
+QUrl droppedFile(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) {
         return {};
     }
     const QUrl url = mime->urls().front();
-    return url.isLocalFile() ? url.toLocalFile() : QString();
+    return url.isLocalFile() ? url : QUrl();
 }
 
 }  // namespace
 
 FileChooser nativeFileChooser() {
     return [](QWidget* parent) {
-        return QFileDialog::getOpenFileName(parent, QString(), QString(), text(kFileFilter));
+        return QFileDialog::getOpenFileUrl(parent, QString(), QUrl(), qText(kFileFilter));
     };
 }
 
+FileExaminer MainWindow::defaultExaminer() {
+    return [](const std::u16string& path) { return examineUploadFile(path.c_str()); };
+}
+
 MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& model, LineObserver& line, Seams seams)
-    : engine_(engine), model_(model), line_(line), seams_(std::move(seams)) {
+    : engine_(engine),
+      model_(model),
+      line_(line),
+      facts_(seams.lineFacts != nullptr ? *seams.lineFacts : line),
+      seams_(std::move(seams)) {
     constexpr size_t kUsualBacklog = 256;
     userMessages_.reserve(kUsualBacklog);
     dispatching_.reserve(kUsualBacklog);
-    setWindowTitle(text(kMainCaption));
+    installWindowAccessibility();
+    setWindowTitle(qText(kMainCaption));
     setAcceptDrops(true);
+    fileCheck_ = new FileCheck(seams_.examineFile, this);
+    silenceTimer_ = new QTimer(this);
+    silenceTimer_->setInterval(
+        std::clamp(static_cast<int>(seams_.quietLimit.count()) / 10, 20, 1000));
+    connect(silenceTimer_, &QTimer::timeout, this, &MainWindow::checkForSilence);
+    connect(fileCheck_, &FileCheck::finished, this, &MainWindow::showExamination);
     buildControls();
     enableStep(kStepSelectFile);
 }
 
+MainWindow::~MainWindow() = default;
+
 void MainWindow::buildControls() {
     auto* grid = new QGridLayout(this);
     int r = 0;
-    auto heading = [&](int step, const char* caption) {
-        headings_[step] = new QLabel(text(caption));
-        headings_[step]->setObjectName(QStringLiteral("heading%1").arg(step + 1));
-        grid->addWidget(headings_[step], r++, 0, 1, 2);
-    };
-    auto labelled = [&](const char* label, QLayout* content) {
-        auto* name = new QLabel(text(label));
-        name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(name, r, 0);
-        grid->addLayout(content, r++, 1);
-        return name;
-    };
-    auto plain = [&](QLayout* content) { grid->addLayout(content, r++, 1); };
-    auto wide = [&](QWidget* widget) { grid->addWidget(widget, r++, 0, 1, 2); };
-
-    auto* about = button(kAboutButton, "about");
-    connect(about, &QPushButton::clicked, this, [this] { AboutDialog(this).exec(); });
-    heading(0, kHeadingStep1);
-    grid->addWidget(about, 0, 1, Qt::AlignRight);
-    openFile_ = button(kOpenFileButton, "openFile");
-    connect(openFile_, &QPushButton::clicked, this, &MainWindow::selectFile);
-    plain(row({openFile_}));
-    fileStatus_ = statusLine("Step 1 status");
-    labelled(kStatusLabel, row({fileStatus_}))->setBuddy(fileStatus_);
-    fileDetail_ = detailLine("Step 1 detail");
-    plain(row({fileDetail_}));
-    wide(rule());
-
-    heading(1, kHeadingStep2);
-    portBox_ = new PortBox(seams_.listPorts);
-    portBox_->setAccessibleName(QStringLiteral("Port"));
-    portBox_->setObjectName(QStringLiteral("port"));
-    connect_ = button(kConnectButton, "connect");
-    disconnect_ = button(kDisconnectButton, "disconnect");
-    connect(connect_, &QPushButton::clicked, this, &MainWindow::connectToDevice);
-    connect(disconnect_, &QPushButton::clicked, this, [this] { engine_.disconnect(); });
-    labelled(kPortLabel, row({portBox_, connect_, disconnect_}))->setBuddy(portBox_);
-    fastSpeed_ = new QCheckBox(text(kFastSpeedBox));
-    fastSpeed_->setObjectName(QStringLiteral("fastSpeed"));
-    plain(row({fastSpeed_}));
-    connectionStatus_ = statusLine("Step 2 status");
-    labelled(kStatusLabel, row({connectionStatus_}))->setBuddy(connectionStatus_);
-    portDetail_ = detailLine("Step 2 detail");
-    plain(row({portDetail_}));
-    wide(rule());
-
-    heading(2, kHeadingStep3);
-    startUpload_ = button(kStartUploadButton, "startUpload");
-    connect(startUpload_, &QPushButton::clicked, this, &MainWindow::startUpload);
-    progress_ = new QProgressBar;
-    progress_->setObjectName(QStringLiteral("progress"));
-    progress_->setAccessibleName(QStringLiteral("Upload progress"));
-    progress_->setRange(0, 1);
-    progress_->setValue(0);
-    progress_->setTextVisible(false);  // no percentage before there is an upload
-    progress_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    plain(row({startUpload_, progress_}));
-    uploadStatus_ = statusLine("Step 3 status");
-    labelled(kStatusLabel, row({uploadStatus_}))->setBuddy(uploadStatus_);
-    wide(rule());
-
-    heading(3, kHeadingStep4);
-    finishDisconnect_ = button(kDisconnectButton, "finishDisconnect");
-    auto* exit = button(kExitButton, "exit");
-    connect(finishDisconnect_, &QPushButton::clicked, this, [this] { engine_.disconnect(); });
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
-    plain(row({finishDisconnect_, exit}));
+    buildFileStep(grid, r);
+    grid->addWidget(rule(), r++, 0, 1, 2);
+    buildConnectStep(grid, r);
+    grid->addWidget(rule(), r++, 0, 1, 2);
+    buildUploadStep(grid, r);
+    grid->addWidget(rule(), r++, 0, 1, 2);
+    buildFinishStep(grid, r);
 
     // The status lines take what room the window has, and hold the longest
     // message whole.
@@ -198,6 +108,89 @@ void MainWindow::buildControls() {
     boldHeadingFont_ = headingFont_;
     boldHeadingFont_.setBold(true);
     boldHeadingFont_.setPointSizeF(headingFont_.pointSizeF() * 1.25);
+}
+
+namespace {
+
+QLabel* addHeading(QGridLayout* grid, int& r, int step, const char* caption) {
+    auto* heading = new QLabel(qText(caption));
+    heading->setObjectName(QStringLiteral("heading%1").arg(step + 1));
+    grid->addWidget(heading, r++, 0, 1, 2);
+    return heading;
+}
+
+// A row with its name on the left; the name's buddy takes the focus for it.
+void addLabelled(QGridLayout* grid, int& r, const char* label, QLayout* content, QWidget* buddy) {
+    auto* name = new QLabel(qText(label));
+    name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    name->setBuddy(buddy);
+    grid->addWidget(name, r, 0);
+    grid->addLayout(content, r++, 1);
+}
+
+void addPlain(QGridLayout* grid, int& r, QLayout* content) {
+    grid->addLayout(content, r++, 1);
+}
+
+}  // namespace
+
+void MainWindow::buildFileStep(QGridLayout* grid, int& r) {
+    auto* about = button(kAboutButton, "about");
+    connect(about, &QPushButton::clicked, this, [this] { AboutDialog(this).exec(); });
+    grid->addWidget(about, r, 1, Qt::AlignRight);
+    headings_[0] = addHeading(grid, r, 0, kHeadingStep1);
+    openFile_ = button(kOpenFileButton, "openFile");
+    connect(openFile_, &QPushButton::clicked, this, &MainWindow::selectFile);
+    addPlain(grid, r, row({openFile_}));
+    fileStatus_ = statusLine("Step 1 status");
+    addLabelled(grid, r, kStatusLabel, row({fileStatus_}), fileStatus_);
+    fileDetail_ = detailLine("Step 1 detail");
+    addPlain(grid, r, row({fileDetail_}));
+}
+
+void MainWindow::buildConnectStep(QGridLayout* grid, int& r) {
+    headings_[1] = addHeading(grid, r, 1, kHeadingStep2);
+    portBox_ = new PortBox(seams_.listPorts);
+    portBox_->setObjectName(QStringLiteral("port"));
+    connect_ = button(kConnectButton, "connect");
+    disconnect_ = button(kDisconnectButton, "disconnect");
+    connect(connect_, &QPushButton::clicked, this, &MainWindow::connectToDevice);
+    connect(disconnect_, &QPushButton::clicked, this, [this] { engine_.disconnect(); });
+    addLabelled(grid, r, kPortLabel, row({portBox_, connect_, disconnect_}), portBox_);
+    fastSpeed_ = new QCheckBox(qText(kFastSpeedBox));
+    fastSpeed_->setObjectName(QStringLiteral("fastSpeed"));
+    addPlain(grid, r, row({fastSpeed_}));
+    connectionStatus_ = statusLine("Step 2 status");
+    addLabelled(grid, r, kStatusLabel, row({connectionStatus_}), connectionStatus_);
+    portDetail_ = detailLine("Step 2 detail");
+    addPlain(grid, r, row({portDetail_}));
+}
+
+void MainWindow::buildUploadStep(QGridLayout* grid, int& r) {
+    headings_[2] = addHeading(grid, r, 2, kHeadingStep3);
+    startUpload_ = button(kStartUploadButton, "startUpload");
+    connect(startUpload_, &QPushButton::clicked, this, &MainWindow::startUpload);
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setAccessibleName(QStringLiteral("Upload progress"));
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);  // no percentage before there is an upload
+    progress_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    addPlain(grid, r, row({startUpload_, progress_}));
+    uploadStatus_ = statusLine("Step 3 status");
+    addLabelled(grid, r, kStatusLabel, row({uploadStatus_}), uploadStatus_);
+    uploadDetail_ = detailLine("Step 3 detail");
+    addPlain(grid, r, row({uploadDetail_}));
+}
+
+void MainWindow::buildFinishStep(QGridLayout* grid, int& r) {
+    headings_[3] = addHeading(grid, r, 3, kHeadingStep4);
+    finishDisconnect_ = button(kDisconnectButton, "finishDisconnect");
+    auto* exit = button(kExitButton, "exit");
+    connect(finishDisconnect_, &QPushButton::clicked, this, [this] { engine_.disconnect(); });
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+    addPlain(grid, r, row({finishDisconnect_, exit}));
 }
 
 void MainWindow::enableStep(int index) {
@@ -222,24 +215,36 @@ void MainWindow::enableStep(int index) {
 }
 
 void MainWindow::selectFile() {
-    const QString path = seams_.chooseFile(this);
-    if (!path.isEmpty()) {
-        acceptChosenFile(path);
+    const QUrl url = seams_.chooseFile(this);
+    if (!url.isEmpty()) {
+        acceptChosenFile(url);
     }
 }
 
-void MainWindow::acceptChosenFile(const QString& path) {
-    const std::string utf8Path = path.toStdString();
-    const FileExamination examination = examineUploadFile(utf8Path);
-    const std::string refusal = refusalText(examination, utf8Path);
-    if (!refusal.empty()) {
-        fileStatus_->setText(QString::fromUtf16(fileRefusalStatus(examination)));
-        showDetail(fileDetail_, refusal);
+void MainWindow::acceptChosenFile(const QUrl& url) {
+    const LocalFile file = localFileOf(url);
+    if (file.bytes.empty() || !fileCheck_->start(file.enginePath())) {
         return;
     }
-    showDetail(fileDetail_, "");
+    checkedFile_ = file;
+    // Nothing else is chosen until this file is judged.
+    openFile_->setEnabled(false);
+    showDetail(fileDetail_, qText(kCheckingFile).arg(file.shown()));
+}
+
+void MainWindow::showExamination(const FileCheckResult& verdict) {
+    const FileExamination& examination = verdict.examination;
+    const QString refusal = fileRefusalDetail(examination, checkedFile_);
+    if (!refusal.isEmpty()) {
+        fileStatus_->setText(QString::fromUtf16(fileRefusalStatus(examination)));
+        showDetail(fileDetail_, refusal);
+        enableStep(kStepSelectFile);
+        return;
+    }
+    showDetail(fileDetail_, QString());
+    earlyStop_ = verdict.basicStop;
     if (examination.summary.kind == kKindDataFile) {
-        fileStatus_->setText(text(kDataFileValidatedText));
+        fileStatus_->setText(qText(kDataFileValidatedText));
         dataFile_ = 1;
     } else {
         fileStatus_->setText(QString::fromStdString(
@@ -247,11 +252,11 @@ void MainWindow::acceptChosenFile(const QString& path) {
         dataFile_ = 0;
     }
     enableStep(kStepConnect);
-    engine_.setFile(reinterpret_cast<const WideChar*>(path.utf16()));
+    engine_.setFile(checkedFile_.enginePath().c_str());
 }
 
 void MainWindow::connectToDevice() {
-    showDetail(portDetail_, "");
+    showDetail(portDetail_, QString());
     line_.setPortName(portBox_->chosenDevicePath());
     engine_.connect(kChosenPort, fastSpeed_->isChecked() ? kSpeedMode115200 : kSpeedMode9600,
                     dataFile_);
@@ -259,6 +264,12 @@ void MainWindow::connectToDevice() {
 
 void MainWindow::startUpload() {
     uploadRunning_ = true;
+    showDetail(uploadDetail_, QString());
+    portLost_ = false;
+    silenceHinted_ = false;
+    lastHeard_ = seams_.now();
+    repliesSeen_ = facts_.exchange().repliesReceived;
+    silenceTimer_->start();
     progress_->setRange(0, 1);
     progress_->setValue(0);
     engine_.startUpload();
@@ -271,9 +282,20 @@ void MainWindow::showStatus(QLineEdit* line, uint32_t status) {
     }
 }
 
-void MainWindow::showDetail(QLabel* detail, const std::string& detailText) {
-    detail->setText(QString::fromStdString(detailText));
-    detail->setVisible(!detailText.empty());
+void MainWindow::showDetail(QLabel* detail, const QString& detailText) {
+    detail->setText(detailText);
+    detail->setVisible(!detailText.isEmpty());
+    growForContents();
+}
+
+void MainWindow::growForContents() {
+    // A wrapped line needs more height the narrower it is; a top-level window
+    // does not grow for it by itself, so the explanation would be cut off.
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) {
+        resize(width(), needed);
+    }
 }
 
 void MainWindow::showFileStatus(uint32_t status) {
@@ -286,15 +308,23 @@ void MainWindow::showConnectionStatus(uint32_t status) {
     }
     showStatus(connectionStatus_, status);
     // A connection status during an upload means the line is gone or closed.
+    const bool lineWasLost = portLost_ || silenceHinted_;
     uploadRunning_ = false;
+    endLineWatch();
     if (status == kStatusCannotOpenPort) {
-        showDetail(portDetail_, line_.openFailure().text);
+        showDetail(portDetail_, QString::fromStdString(facts_.openFailure().text));
+    } else if (status == kStatusConnecting) {
+        // Before the first frame goes out: other programs on the line would
+        // take the device's answers.
+        showDetail(portDetail_, QString::fromStdString(facts_.sharedUse().text));
     }
-    moveToStep(stepAfterConnectionStatus(status));
+    // After a lost line the user connects again.
+    moveToStep(lineWasLost ? kStepConnect : stepAfterConnectionStatus(status));
 }
 
 void MainWindow::showBootInfo(uint32_t /*value*/, const BootInfo& info) {
     const BootInfoView view = viewOfBootInfo(info);
+    basicUploadRan_ = (info.deviceId >> 16) == kDeviceTypeOrlan;
     showStatus(connectionStatus_, view.connectionStatus);
     if (view.notCompatible) {
         showStatus(uploadStatus_, kStatusFirmwareNotCompatible);
@@ -308,10 +338,15 @@ void MainWindow::showUploadStatus(uint32_t status) {
     }
     showStatus(uploadStatus_, status);
     uploadRunning_ = false;
+    if (silenceHinted_) {
+        showDetail(uploadDetail_, QString());
+    }
+    endLineWatch();
     if (status == kStatusUploadFinished) {
         // The last count can come before the last record (a basic upload counts
         // its StepRecords): done is done.
         progress_->setValue(progress_->maximum());
+        showRecordsNotSent();
     }
     moveToStep(stepAfterUploadStatus(status));
 }
@@ -323,7 +358,12 @@ void MainWindow::moveToStep(int index) {
 }
 
 void MainWindow::showProgress(uint32_t done, uint32_t total) {
-    uploadStatus_->setText(QString::fromStdString(progressText(done, total)));
+    // A screen reader announces every text set, even the same one again: a
+    // count that did not move is not set.
+    const QString shown = QString::fromStdString(progressText(done, total));
+    if (uploadStatus_->text() != shown) {
+        uploadStatus_->setText(shown);
+    }
     // The bar counts in the engine's own units; a total of 0 shows as complete.
     const int maximum = static_cast<int>(std::min<uint32_t>(total, 0x7FFFFFFF));
     progress_->setTextVisible(true);
@@ -348,7 +388,11 @@ void MainWindow::dispatchUserMessages() {
         dispatching_.swap(userMessages_);
     }
     for (const UserMessage& message : dispatching_) {
-        model_.dispatchUserMessage(message.code, message.value);
+        if (message.code == kUserMsgPortFailed) {
+            onPortFailed();
+        } else {
+            model_.dispatchUserMessage(message.code, message.value);
+        }
     }
     dispatching_.clear();
 }
@@ -357,7 +401,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // An interrupted firmware upload can leave a mount unusable: ask first.
     if (uploadRunning_) {
         const auto answer =
-            QMessageBox::question(this, windowTitle(), text(kCloseDuringUpload),
+            QMessageBox::question(this, windowTitle(), qText(kCloseDuringUpload),
                                   QMessageBox::Close | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer != QMessageBox::Close) {
             event->ignore();
@@ -374,9 +418,66 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const QString path = droppedFile(event->mimeData());
+    const QUrl path = droppedFile(event->mimeData());
     if (openFile_->isEnabled() && !path.isEmpty()) {
         event->acceptProposedAction();
         acceptChosenFile(path);
     }
+}
+
+void MainWindow::onPortFailed() {
+    // Outside an upload the handshake's own time-outs tell what happened.
+    if (!uploadRunning_ || portLost_) {
+        return;
+    }
+    portLost_ = true;
+    silenceTimer_->stop();
+    const std::string port = facts_.exchange().port;
+    showDetail(uploadDetail_, QString::fromStdString(portWentAwayText(port)));
+    disconnect_->setEnabled(true);
+    disconnect_->setFocus();
+}
+
+void MainWindow::checkForSilence() {
+    if (!uploadRunning_ || portLost_) {
+        return;
+    }
+    const ExchangeFacts facts = facts_.exchange();
+    const auto now = seams_.now();
+    if (facts.repliesReceived != repliesSeen_) {
+        repliesSeen_ = facts.repliesReceived;
+        lastHeard_ = now;
+        if (silenceHinted_) {
+            // The device answers again: the upload goes on as before.
+            silenceHinted_ = false;
+            showDetail(uploadDetail_, QString());
+            disconnect_->setEnabled(false);
+        }
+        return;
+    }
+    if (silenceHinted_ || now - lastHeard_ < seams_.quietLimit) {
+        return;
+    }
+    silenceHinted_ = true;
+    const auto quiet = std::chrono::duration_cast<std::chrono::seconds>(now - lastHeard_);
+    showDetail(uploadDetail_, QString::fromStdString(silentDeviceHint(
+                                  static_cast<uint32_t>(quiet.count()), facts.lastSent.data(),
+                                  facts.lastSent.size(), facts.baud)));
+    disconnect_->setEnabled(true);
+}
+
+void MainWindow::endLineWatch() {
+    silenceTimer_->stop();
+    silenceHinted_ = false;
+    portLost_ = false;
+}
+
+void MainWindow::showRecordsNotSent() {
+    // Only the basic upload (the Orlan controller's) stops at a record; which
+    // upload ran is known from the device that answered.
+    if (dataFile_ != 0 || !earlyStop_.stopsEarly || !basicUploadRan_) {
+        return;
+    }
+    showDetail(uploadDetail_, QString::fromStdString(recordsNotSentText(
+                                  earlyStop_.stopIndex, earlyStop_.stopType, earlyStop_.notSent)));
 }

@@ -38,6 +38,9 @@ PortBox::PortBox(PortLister lister, QWidget* parent)
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(22);
     lineEdit()->setPlaceholderText(QStringLiteral("/dev/ttyUSB0"));
+    // The text inside takes the keyboard at step 2: it is the port, too.
+    setAccessibleName(QStringLiteral("Port"));
+    lineEdit()->setAccessibleName(QStringLiteral("Port"));
     refresh();
 }
 

@@ -17,8 +17,9 @@ using PortLister = std::function<std::vector<SerialPortInfo>()>;
 void putUsbAdaptersFirst(std::vector<SerialPortInfo>& ports);
 
 class PortBox : public QComboBox {
-  public:
-    explicit PortBox(PortLister lister, QWidget* parent = nullptr);
+    Q_OBJECT  // its class name selects what screen readers are told of it
+
+        public : explicit PortBox(PortLister lister, QWidget* parent = nullptr);
 
     // Lists the ports again, keeping the port shown if it is still there.
     void refresh();

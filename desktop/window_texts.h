@@ -23,6 +23,8 @@ inline constexpr char kStartUploadButton[] = "Press to start uploading";
 inline constexpr char kExitButton[] = "Exit";
 inline constexpr char kFileFilter[] =
     "Firmware image and astronomical data files (*.bin);;All files (*)";
+// Below the step 1 status while a chosen file is read and checked; %1 the path.
+inline constexpr char kCheckingFile[] = "Reading and checking %1 ...";
 inline constexpr char kCloseDuringUpload[] =
     "An upload is running. Closing now interrupts it and the device may need the upload "
     "again.";

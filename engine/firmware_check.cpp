@@ -1,5 +1,6 @@
 #include "engine/firmware_check.h"
 
+#include <algorithm>
 #include <map>
 
 #include "engine/device_types.h"
@@ -263,6 +264,31 @@ FirmwareVerdict checkListedProcedures(const LoadedImage& image) {
                           procedureName(check.procedure) + ": " + check.reason;
     }
     return verdict;
+}
+
+BasicEarlyStop basicEarlyStop(const LoadedImage& image) {
+    ProcedureCheck check;
+    walkBasic(image, check);
+    BasicEarlyStop stop;
+    if (!check.endsAtRecord || !check.reason.empty()) {
+        return stop;
+    }
+    const uint8_t type = image.records[check.endIndex].type;
+    if (type == kStreamSizeRecord || type == kStreamRecord) {
+        return stop;
+    }
+    const auto sendable = [](const Record& record) {
+        return record.type >= kByteRecordA && record.type <= kByteRecordC;
+    };
+    const auto after = image.records.begin() + static_cast<std::ptrdiff_t>(check.endIndex) + 1;
+    if (std::none_of(after, image.records.end(), sendable)) {
+        return stop;
+    }
+    stop.stopsEarly = true;
+    stop.stopIndex = check.endIndex;
+    stop.stopType = type;
+    stop.notSent = image.records.size() - check.endIndex - 1;
+    return stop;
 }
 
 const char* procedureName(UploadProcedure procedure) {

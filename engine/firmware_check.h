@@ -41,6 +41,18 @@ struct FirmwareVerdict {
 
 FirmwareVerdict checkListedProcedures(const LoadedImage& image);
 
+// Where the basic upload stops at a record it does not know (type 0, or 10 and
+// above) while records it could send follow: those are never sent, although the
+// upload reports "Upload finished.". A stop at types 8 and 9 (the streamed part
+// of an image made for both procedures) is as intended and not reported.
+struct BasicEarlyStop {
+    bool stopsEarly = false;
+    size_t stopIndex = 0;  // the record it stops at
+    uint8_t stopType = 0;
+    size_t notSent = 0;  // records after it
+};
+BasicEarlyStop basicEarlyStop(const LoadedImage& image);
+
 // "basic upload" or "streamed upload".
 const char* procedureName(UploadProcedure procedure);
 // "device type 1" or "device types 2, 3, 5, 6, 257".

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes screenshots (PNG) of the desktop program solvane-uploader at each of its
-# four steps and of its about box, into docs/screenshots/desktop-*.png for the
+# four steps and of its about box, a refused file, a missing port and a port
+# that goes away mid-upload, into docs/screenshots/desktop-*.png for the
 # README. No display is needed: Qt draws offscreen. The window is driven against
 # the simulated device keeping line time (simulate --pace), so that step 3 is
 # caught mid-upload.
@@ -22,6 +23,14 @@ mkfifo "$fifo"
 device_pid=$!
 trap 'kill "$device_pid" 2>/dev/null || true; rm -f "$fifo"' EXIT
 read -r device <"$fifo"
+# A second one that drops the line mid-upload, as a pulled adapter does.
+fifo2=$(mktemp -u)
+mkfifo "$fifo2"
+"$build/solvane-upload" simulate --pace --initial-baud 115200 --hang-up-at-frame 30 \
+  >"$fifo2" 2>/dev/null &
+hanging_pid=$!
+trap 'kill "$device_pid" "$hanging_pid" 2>/dev/null || true; rm -f "$fifo" "$fifo2"' EXIT
+read -r hanging <"$fifo2"
 
 mkdir -p "$out"
-QT_QPA_PLATFORM=offscreen "$build/tests/desktop/desktop_screenshot_tour" "$device" "$out"
+QT_QPA_PLATFORM=offscreen "$build/tests/desktop/desktop_screenshot_tour" "$device" "$out" "$hanging"

@@ -42,7 +42,17 @@ void appendUtf16(std::u16string& out, char32_t code) {
     out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
 }
 
-std::string utf16ToUtf8(const char16_t* text, size_t length) {
+// A file name's byte that is no part of valid UTF-8 travels in UTF-16 as the
+// lone low surrogate U+DC80..U+DCFF; no real character is ever encoded so.
+constexpr char16_t kEscapedByteBase = 0xDC00;
+
+bool isEscapedByte(char32_t unit) {
+    return unit >= kEscapedByteBase + 0x80 && unit <= kEscapedByteBase + 0xFF;
+}
+
+enum class BrokenUnits { Replace, KeepEscapedBytes };
+
+std::string utf16ToUtf8(const char16_t* text, size_t length, BrokenUnits broken) {
     std::string out;
     out.reserve(length);
     for (size_t i = 0; i < length; ++i) {
@@ -50,6 +60,8 @@ std::string utf16ToUtf8(const char16_t* text, size_t length) {
         if (isHighSurrogate(unit) && i + 1 < length && isLowSurrogate(text[i + 1])) {
             const char32_t low = text[++i];
             appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        } else if (broken == BrokenUnits::KeepEscapedBytes && isEscapedByte(unit)) {
+            out += static_cast<char>(unit - kEscapedByteBase);
         } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
             appendUtf8(out, kReplacement);  // half a pair carries no character
         } else {
@@ -86,6 +98,17 @@ LeadByte classifyLead(uint8_t byte) {
     return {0, 0, 0};
 }
 
+void appendBroken(std::u16string& out, const std::string& text, size_t start, size_t end,
+                  BrokenUnits broken) {
+    if (broken == BrokenUnits::Replace) {
+        appendUtf16(out, kReplacement);
+        return;
+    }
+    for (size_t k = start; k < end; ++k) {
+        out += static_cast<char16_t>(kEscapedByteBase + static_cast<uint8_t>(text[k]));
+    }
+}
+
 }  // namespace
 
 std::string toUtf8(const WideChar* text) {
@@ -96,12 +119,37 @@ std::string toUtf8(const WideChar* text) {
 }
 
 std::string toUtf8(const std::u16string& text) {
-    return utf16ToUtf8(text.data(), text.size());
+    return utf16ToUtf8(text.data(), text.size(), BrokenUnits::Replace);
 }
 
-// A broken sequence becomes one U+FFFD for its longest valid beginning, and decoding
-// resumes at the byte that broke it, so one bad byte never swallows good text after it.
+namespace {
+
+std::u16string utf8ToUtf16(const std::string& text, BrokenUnits broken);
+
+}  // namespace
+
 std::u16string fromUtf8(const std::string& text) {
+    return utf8ToUtf16(text, BrokenUnits::Replace);
+}
+
+std::u16string fileNameFromBytes(const std::string& bytes) {
+    return utf8ToUtf16(bytes, BrokenUnits::KeepEscapedBytes);
+}
+
+std::string fileNameToBytes(const WideChar* name) {
+    if (name == nullptr) {
+        return std::string();
+    }
+    const std::u16string text(name);
+    return utf16ToUtf8(text.data(), text.size(), BrokenUnits::KeepEscapedBytes);
+}
+
+namespace {
+
+// A broken sequence becomes one U+FFFD for its longest valid beginning (or each of
+// its bytes escaped), and decoding resumes at the byte that broke it, so one bad
+// byte never swallows good text after it.
+std::u16string utf8ToUtf16(const std::string& text, BrokenUnits broken) {
     std::u16string out;
     out.reserve(text.size());
     const size_t length = text.size();
@@ -112,9 +160,10 @@ std::u16string fromUtf8(const std::string& text) {
             out += static_cast<char16_t>(lead);
             continue;
         }
+        const size_t start = i - 1;
         const LeadByte kind = classifyLead(lead);
         if (kind.continuations == 0) {
-            appendUtf16(out, kReplacement);
+            appendBroken(out, text, start, i, broken);
             continue;
         }
         char32_t code = lead & (0x3F >> kind.continuations);
@@ -132,7 +181,13 @@ std::u16string fromUtf8(const std::string& text) {
             low = 0x80;
             high = 0xBF;
         }
-        appendUtf16(out, complete ? code : kReplacement);
+        if (complete) {
+            appendUtf16(out, code);
+        } else {
+            appendBroken(out, text, start, i, broken);
+        }
     }
     return out;
 }
+
+}  // namespace

@@ -11,7 +11,7 @@ std::FILE* openFileForReading(const WideChar* path) {
     if (path == nullptr) {
         return nullptr;
     }
-    const std::string name = toUtf8(path);
+    const std::string name = fileNameToBytes(path);
     // Non-blocking, so that naming a FIFO cannot hang the caller in open().
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     const QString imagePath = files.filePath(QStringLiteral("stream.bin"));
 
     MainWindow::Seams seams;
-    seams.chooseFile = [&](QWidget*) { return imagePath; };
+    seams.chooseFile = [&](QWidget*) { return QUrl::fromLocalFile(imagePath); };
     seams.listPorts = listSerialPorts;
     DesktopSession session(seams);
     MainWindow& window = session.window();
@@ -91,6 +91,10 @@ int main(int argc, char** argv) {
 
     sim::writeBytesToFile(imagePath.toStdString(), streamedImage(streamBytes));
     press(window, "openFile");
+    if (!QTest::qWaitFor([&] { return !window.checkingFile(); }, 60000)) {
+        std::fprintf(stderr, "the file was never judged\n");
+        return 1;
+    }
     if (child<QPushButton>(window, "openFile")->isEnabled()) {
         std::fprintf(stderr, "the image was refused: %s\n", qPrintable(detail(window, 1)));
         return 1;

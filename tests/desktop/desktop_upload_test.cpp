@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/front_end_texts.h"
 #include "app/status_codes.h"
 #include "desktop/desktop_session.h"
 #include "e2e/engine_e2e_support.h"
@@ -100,6 +101,8 @@ class DesktopUploadTest : public QObject {
     std::unique_ptr<sim::PtyServer> device_;
     std::unique_ptr<DesktopSession> session_;
     QString chosenFile_;
+    // The window's clock, moved by the test where the device's silence is timed.
+    std::chrono::steady_clock::time_point clock_{};
 
     MainWindow& window() { return session_->window(); }
 
@@ -110,11 +113,12 @@ class DesktopUploadTest : public QObject {
         QVERIFY2(device_->start(error), error.c_str());
         const std::string path = device_->devicePath();
         MainWindow::Seams seams;
-        seams.chooseFile = [this](QWidget*) { return chosenFile_; };
+        seams.chooseFile = [this](QWidget*) { return QUrl::fromLocalFile(chosenFile_); };
         seams.listPorts = [path] {
             return std::vector<SerialPortInfo>{{"/dev/ttyS0", "serial8250"},
                                                {path, "simulated device"}};
         };
+        seams.now = [this] { return clock_; };
         session_ = std::make_unique<DesktopSession>(seams);
         QVERIFY(session_->engineReady());
         window().show();
@@ -123,6 +127,11 @@ class DesktopUploadTest : public QObject {
     // Ends the program first, so that no device goes away under an open port.
     void finish() {
         if (session_) {
+            // A test that failed mid-upload: closing asks, and is answered.
+            QString asked;
+            if (window().uploadRunning()) {
+                answerNextMessageBox(QMessageBox::Close, asked);
+            }
             window().close();
             session_.reset();
         }
@@ -136,6 +145,7 @@ class DesktopUploadTest : public QObject {
         chosenFile_ = folder_->filePath(QStringLiteral("upload.bin"));
         QVERIFY(sim::writeBytesToFile(chosenFile_.toStdString(), bytes));
         press(window(), "openFile");
+        QTRY_VERIFY(!window().checkingFile());
     }
     void pickDevicePort() {
         auto* box = child<PortBox>(window(), "port");
@@ -269,6 +279,68 @@ class DesktopUploadTest : public QObject {
         // The user picks the right port and connects.
         connectAndWaitReady(c);
         QCOMPARE(detail(window(), 2), QString());
+    }
+
+    // The device drops the line mid-upload, as a pulled adapter does: the window
+    // says so at once below the status, nothing is reported finished, Disconnect
+    // ends it and step 2 follows.
+    void aPortLostMidUploadIsToldAtOnce() {
+        UploadCase c = streamedAt115200();
+        sim::DeviceConfig breaking = c.config;
+        breaking.faults.hangUpAtFrame = 20;
+        start(breaking);
+        chooseFile(c.file());
+        connectAndWaitReady(c);
+        press(window(), "startUpload");
+        const QString expected = QString::fromStdString(portWentAwayText(device_->devicePath()));
+        QTRY_COMPARE_WITH_TIMEOUT(detail(window(), 3), expected, kDeadlineMs);
+        QVERIFY(statusLine(window(), 3).startsWith(QStringLiteral("Uploading: ")));
+        QVERIFY(child<QPushButton>(window(), "disconnect")->isEnabled());
+        QVERIFY(!child<QPushButton>(window(), "finishDisconnect")->isEnabled());
+        press(window(), "disconnect");
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(window(), 2), statusText(kStatusConnectionClosed),
+                                  kDeadlineMs);
+        QCOMPARE(enabledControls(window()), kStep2Controls);
+        QCOMPARE(boldHeading(window()), 2);
+        QVERIFY(statusLine(window(), 3) != statusText(kStatusUploadFinished));
+        QVERIFY(!window().uploadRunning());
+    }
+
+    // The device stops answering mid-upload: after the quiet time (on the test's
+    // clock) the window says what went unanswered at which speed, and the user
+    // can disconnect. The engine goes on waiting as before.
+    void aSilentDeviceGetsAHintAfterTheQuietTime() {
+        UploadCase c = streamedAt115200();
+        sim::DeviceConfig breaking = c.config;
+        breaking.faults.silentFromFrame = 20;
+        start(breaking);
+        chooseFile(c.file());
+        connectAndWaitReady(c);
+        press(window(), "startUpload");
+        // Frame 20 went out only after the answer to frame 19 was counted.
+        QVERIFY(device_->waitFor([](const sim::DeviceContent& d) { return d.frameCount >= 20; },
+                                 std::chrono::milliseconds(kDeadlineMs)));
+        QTRY_VERIFY_WITH_TIMEOUT(statusLine(window(), 3).startsWith(QStringLiteral("Uploading: ")),
+                                 kDeadlineMs);
+        window().checkForSilence();
+        clock_ += std::chrono::seconds(9);
+        window().checkForSilence();
+        QCOMPARE(detail(window(), 3), QString());
+        QVERIFY(!child<QPushButton>(window(), "disconnect")->isEnabled());
+        clock_ += std::chrono::seconds(1);
+        window().checkForSilence();
+        const QString hint = detail(window(), 3);
+        QVERIFY2(hint.startsWith(QStringLiteral("The device has not answered for 10 seconds. "
+                                                "The last frame sent (A")),
+                 qPrintable(hint));
+        QVERIFY2(hint.contains(QStringLiteral(") at 115200 baud is unanswered.")),
+                 qPrintable(hint));
+        QVERIFY(statusLine(window(), 3).startsWith(QStringLiteral("Uploading: ")));
+        QVERIFY(window().uploadRunning());
+        press(window(), "disconnect");
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(window(), 2), statusText(kStatusConnectionClosed),
+                                  kDeadlineMs);
+        QCOMPARE(enabledControls(window()), kStep2Controls);
     }
 };
 

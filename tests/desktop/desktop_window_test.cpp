@@ -1,17 +1,27 @@
 // The desktop window on its own: a recording engine behind iBootLoaderControl, the
 // real relay, and the window driven as a user drives it. Every status and every
 // showBootInfo case, the file choice, the port choice, the close question.
+#include <unistd.h>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QDesktopServices>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <QScopeGuard>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "app/app_model.h"
 #include "app/line_observer.h"
 #include "app/status_codes.h"
+#include "desktop/web_link.h"
 #include "sim/image_builder.h"
+#include "util/utf.h"
 #include "window_driver.h"
 
 using namespace desktop_test;
@@ -55,6 +65,42 @@ QString statusText(uint32_t status) {
     return qtext(statusMessage(status));
 }
 
+QAccessibleInterface* accessible(QObject* object) {
+    QAccessibleInterface* found = QAccessible::queryAccessibleInterface(object);
+    if (found == nullptr) {
+        qFatal("no accessible interface for %s", qPrintable(object->objectName()));
+    }
+    return found;
+}
+
+// Facts about the line as a test gives them.
+class LineFactsFixture : public iLineFacts {
+  public:
+    PortNotice openFailure() const override { return {}; }
+    PortNotice sharedUse() const override { return shared; }
+    ExchangeFacts exchange() const override { return {}; }
+    PortNotice shared;
+};
+
+// Holds the file check on its thread until the test lets it go.
+class Gate {
+  public:
+    void open() {
+        std::lock_guard<std::mutex> guard(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void waitOpen() {
+        std::unique_lock<std::mutex> lock(lock_);
+        changed_.wait(lock, [this] { return open_; });
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
 }  // namespace
 
 class DesktopWindowTest : public QObject {
@@ -70,6 +116,9 @@ class DesktopWindowTest : public QObject {
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<RecordingEngine> engine_;
     std::unique_ptr<MainWindow> window_;
+    FileExaminer examiner_;                        // the window's own when empty
+    std::unique_ptr<LineFactsFixture> lineFacts_;  // the observer's when null
+    QList<QUrl> followed_;
 
     MainWindow& window() { return *window_; }
 
@@ -84,11 +133,17 @@ class DesktopWindowTest : public QObject {
         image.byteRecordA(1).stepRecord(0).dataRecord({1, 2, 3});
         return writeFile("firmware.bin", image.build());
     }
-    // The user picks a file in the file dialog.
+    // The user picks a file in the file dialog; the window has read and judged
+    // it when this returns.
     void chooseFile(const QString& path) {
         chosenFile_ = path;
         press(window(), "openFile");
+        QTRY_VERIFY(!window().checkingFile());
     }
+
+  public slots:
+    // The desktop's handler for web addresses, while a test stands in for it.
+    void followUrl(const QUrl& url) { followed_ << url; }
 
   private slots:
     void init() {
@@ -103,12 +158,18 @@ class DesktopWindowTest : public QObject {
         MainWindow::Seams seams;
         seams.chooseFile = [this](QWidget*) {
             ++fileDialogs_;
-            return chosenFile_;
+            return chosenFile_.isEmpty() ? QUrl() : QUrl::fromLocalFile(chosenFile_);
         };
         seams.listPorts = [this] {
             ++listings_;
             return ports_;
         };
+        if (examiner_) {
+            seams.examineFile = examiner_;
+        }
+        if (lineFacts_) {
+            seams.lineFacts = lineFacts_.get();
+        }
         window_ = std::make_unique<MainWindow>(*engine_, *model_, *portOpener_, seams);
         model_->setCallback(window_.get());
         model_->setSender(window_.get());
@@ -246,6 +307,7 @@ class DesktopWindowTest : public QObject {
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&window(), &drop);
+        QTRY_VERIFY(!window().checkingFile());
         QCOMPARE(engine_->files, QStringList{path});
         QCOMPARE(enabledControls(window()), kStep2Controls);
         // Once a file is accepted, another drop is refused, as "Open file..." is.
@@ -491,6 +553,281 @@ class DesktopWindowTest : public QObject {
         QVERIFY(shown.contains(QStringLiteral("- Solvane Quenda astronomical database")));
         QVERIFY(link.contains(QStringLiteral("href=\"https://www.solvane.example\"")));
         QVERIFY(window().isVisible());
+    }
+
+    // A screen reader hears "Port" on the box and on the text inside it that
+    // takes the keyboard, whatever port is shown; the window is a frame.
+    void screenReadersHearThePortAndAFrame() {
+        chooseFile(firmwareFile());
+        auto* box = child<PortBox>(window(), "port");
+        box->setCurrentIndex(1);
+        QAccessibleInterface* boxInterface = accessible(box);
+        QCOMPARE(boxInterface->role(), QAccessible::ComboBox);
+        QCOMPARE(boxInterface->text(QAccessible::Name), QStringLiteral("Port"));
+        QCOMPARE(boxInterface->text(QAccessible::Value), box->currentText());
+        QVERIFY(boxInterface->state().editable);
+        QAccessibleInterface* edit = accessible(box->lineEdit());
+        QCOMPARE(edit->role(), QAccessible::EditableText);
+        QCOMPARE(edit->text(QAccessible::Name), QStringLiteral("Port"));
+        QCOMPARE(boxInterface->indexOfChild(edit) >= 0, true);
+        // Opening the list from the screen reader lists the ports again.
+        const int before = listings_;
+        boxInterface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        QVERIFY(listings_ > before);
+        box->hidePopup();
+
+        QAccessibleInterface* frame = accessible(&window());
+        QCOMPARE(frame->role(), QAccessible::Window);
+        QCOMPARE(frame->text(QAccessible::Name), window().windowTitle());
+    }
+
+    // The web address is a link a screen reader can follow, and Enter follows
+    // it from the keyboard.
+    void theAboutBoxLinkIsALinkForEveryone() {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "followUrl");
+        followed_.clear();
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            auto* link = box->findChild<WebLink*>(QStringLiteral("link"));
+            QVERIFY(link != nullptr);
+            QAccessibleInterface* linkInterface = accessible(link);
+            QCOMPARE(linkInterface->role(), QAccessible::Link);
+            QCOMPARE(linkInterface->text(QAccessible::Name), QStringLiteral("www.solvane.example"));
+            QVERIFY(link->focusPolicy() & Qt::TabFocus);
+            linkInterface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QCOMPARE(followed_.size(), 1);
+            link->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(link, Qt::Key_Return);
+            QCOMPARE(followed_.size(), 2);
+            checked = true;
+            box->reject();
+        });
+        press(window(), "about");
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QVERIFY(checked);
+        QCOMPARE(followed_.value(0), QUrl(QStringLiteral("https://www.solvane.example")));
+        QCOMPARE(followed_.value(1), followed_.value(0));
+    }
+
+    // The check runs on a thread of its own: while it reads, the window answers
+    // and nothing else can be chosen; its verdict shows when it is done.
+    void aFileIsReadAndCheckedWhileTheWindowAnswers() {
+        auto gate = std::make_shared<Gate>();
+        examiner_ = [gate](const std::u16string& path) {
+            gate->waitOpen();
+            return examineUploadFile(path.c_str());
+        };
+        cleanup();
+        init();
+        const QString path = firmwareFile();
+        chosenFile_ = path;
+        press(window(), "openFile");
+        QVERIFY(window().checkingFile());
+        QVERIFY(detail(window(), 1).contains(path));
+        QCOMPARE(enabledControls(window()), std::vector<bool>(7, false));
+        // The window goes on answering: its about box opens and closes.
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+        press(window(), "about");
+        QVERIFY(window().checkingFile());
+        // A second file dropped meanwhile is not taken.
+        window().acceptChosenFile(QUrl::fromLocalFile(folder_->filePath("other.bin")));
+        gate->open();
+        QTRY_VERIFY(!window().checkingFile());
+        QCOMPARE(engine_->files, QStringList{path});
+        QCOMPARE(enabledControls(window()), kStep2Controls);
+        QCOMPARE(detail(window(), 1), QString());
+        examiner_ = nullptr;
+    }
+
+    // A file whose name is not UTF-8 (made under a Latin-1 locale) is opened by
+    // its own bytes, and the engine gets a path that opens it too.
+    void aFileNameThatIsNotUtf8Opens() {
+        sim::FirmwareImageBuilder image;
+        image.productCode(1).version(0x01030007).deviceId(0x00010007);
+        image.byteRecordA(1).stepRecord(0).dataRecord({1, 2, 3});
+        const std::string bytes = folder_->path().toStdString() + "/caf\xe9-firmware.bin";
+        QVERIFY(sim::writeBytesToFile(bytes, image.build()));
+        QUrl url = QUrl::fromLocalFile(folder_->path());
+        url.setPath(url.path(QUrl::FullyEncoded) + QStringLiteral("/caf%E9-firmware.bin"),
+                    QUrl::TolerantMode);
+        QMimeData mime;
+        mime.setUrls({url});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&window(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window(), &drop);
+        QTRY_VERIFY(!window().checkingFile());
+        // Qt lists a folder by decoded names, so it cannot remove this file itself.
+        const auto removeFile = qScopeGuard([&] { ::unlink(bytes.c_str()); });
+        QCOMPARE(statusLine(window(), 1),
+                 QStringLiteral("Validated: Orlan Firmware, version: 01.03.00.07"));
+        QCOMPARE(engine_->files.size(), 1);
+        const std::u16string enginePath = engine_->files[0].toStdU16String();
+        QCOMPARE(fileNameToBytes(enginePath.c_str()), bytes);
+    }
+
+    // The line below a refused file says what is wrong with it and where it is,
+    // not the status again, and the window shows all of it.
+    void aRefusedFileSaysWhyWhole() {
+        sim::FirmwareImageBuilder outside;
+        outside.productCode(1).version(1).deviceId(0x00010007);
+        outside.record({0x05, 0, 200, 4000});
+        std::vector<uint8_t> wrongMagic(64, 0x20);
+        QDir(folder_->path()).mkdir(QStringLiteral("a folder.bin"));
+        struct Case {
+            QString path;
+            QString reason;
+        };
+        const Case cases[] = {
+            {folder_->filePath(QStringLiteral("missing.bin")),
+             QStringLiteral("there is no such file")},
+            {folder_->filePath(QStringLiteral("a folder.bin")),
+             QStringLiteral("this is a folder, not a file")},
+            {writeFile("short.bin", {'h', 'e', 'l', 'l', 'o'}),
+             QStringLiteral("the file is shorter than the header of a firmware image or data "
+                            "file")},
+            {writeFile("text.bin", wrongMagic),
+             QStringLiteral("the file begins neither as a firmware image nor as an "
+                            "astronomical data file")},
+            {writeFile("outside.bin", outside.build()), QStringLiteral("record 1")},
+        };
+        window().resize(window().sizeHint());
+        auto* label = child<QLabel>(window(), "Step 1 detail");
+        for (const Case& c : cases) {
+            chooseFile(c.path);
+            const QString shown = detail(window(), 1);
+            QVERIFY2(shown.startsWith(c.path + QStringLiteral(": ") + c.reason), qPrintable(shown));
+            QVERIFY2(!shown.contains(QStringLiteral("Error")), qPrintable(shown));
+            QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+            QVERIFY(window().rect().contains(label->geometry()));
+        }
+    }
+
+    // A long explanation below the port is shown whole: the window grows for it.
+    void theWindowGrowsForALongExplanation() {
+        chooseFile(firmwareFile());
+        window().resize(window().sizeHint());
+        const int before = window().height();
+        auto* box = child<PortBox>(window(), "port");
+        const QString missing = folder_->filePath(
+            QStringLiteral("a-folder-with-a-long-name/and-another-one-inside-it/ttyUSB-GONE"));
+        box->setEditText(missing);
+        press(window(), "connect");
+        window().showConnectionStatus(kStatusCannotOpenPort);
+        auto* label = child<QLabel>(window(), "Step 2 detail");
+        QVERIFY(label->text().contains(missing));
+        QVERIFY(window().height() > before);
+        QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+        QVERIFY(window().rect().contains(label->geometry()));
+    }
+
+    // A basic upload that stopped at a type it does not know, with records it
+    // could send after it, says how many were not sent; the streamed upload and
+    // a combined image's streamed part say nothing.
+    void aBasicUploadThatStoppedEarlySaysWhatWasNotSent() {
+        struct Case {
+            const char* name;
+            std::vector<std::pair<uint8_t, uint16_t>> records;  // type, length
+            uint32_t deviceId;
+            QString note;
+        };
+        const QString none;
+        const std::vector<std::pair<uint8_t, uint16_t>> typeTwelve = {
+            {1, 1}, {6, 0}, {12, 0}, {1, 1}, {6, 0}};
+        const Case cases[] = {
+            {"basic upload, type 12 then two records", typeTwelve, 0x00010007,
+             QStringLiteral("The upload stopped at record 3 (type 12), a type this device's "
+                            "upload does not know: the 2 records after it were not sent.")},
+            {"streamed upload of the same image", typeTwelve, 0x00020001, none},
+            {"basic upload, combined image", {{1, 1}, {8, 0}, {9, 0}, {1, 1}}, 0x00010007, none},
+        };
+        for (const Case& c : cases) {
+            cleanup();
+            init();
+            sim::FirmwareImageBuilder image;
+            image.productCode(1).version(1).deviceId(0x00010007).deviceId(0x00020001);
+            for (const auto& [type, length] : c.records) {
+                image.record({type, 0, length, 0});
+            }
+            image.appendPayload(std::vector<uint8_t>(16, 0x11));
+            chooseFile(writeFile("image.bin", image.build()));
+            QVERIFY2(engine_->files.size() == 1, qPrintable(detail(window(), 1)));
+            BootInfo info;
+            info.deviceId = c.deviceId;
+            info.bootMode = 3;
+            info.compatible = 1;
+            window().showBootInfo(kStatusReadyToUpload, info);
+            press(window(), "startUpload");
+            window().showProgress(2, 2);
+            QVERIFY2(detail(window(), 3).isEmpty(), c.name);
+            window().showUploadStatus(kStatusUploadFinished);
+            QVERIFY2(detail(window(), 3) == c.note, qPrintable(detail(window(), 3)));
+            QCOMPARE(statusLine(window(), 3), statusText(kStatusUploadFinished));
+        }
+    }
+
+    // Other programs that hold the device without a lock are named below the
+    // status once the port is open, before the first frame, and the connection
+    // goes ahead; the next connection starts without the old warning.
+    void programsSharingThePortAreNamedBeforeConnecting() {
+        lineFacts_ = std::make_unique<LineFactsFixture>();
+        const std::string warning =
+            "Warning: other programs have /dev/ttyUSB0 open without a lock: indiserver "
+            "(process 4242). The upload goes ahead, but two programs reading one line take each "
+            "other's bytes: close them if the upload fails.";
+        cleanup();
+        init();
+        chooseFile(firmwareFile());
+        // A first attempt with nobody else on the port, which fails.
+        press(window(), "connect");
+        window().showConnectionStatus(kStatusConnecting);
+        QCOMPARE(detail(window(), 2), QString());
+        window().showConnectionStatus(kStatusConnectionClosed);
+        QCOMPARE(enabledControls(window()), kStep2Controls);
+
+        lineFacts_->shared = {"shared-use", warning};
+        press(window(), "connect");
+        window().showConnectionStatus(kStatusOpeningPort);
+        QCOMPARE(detail(window(), 2), QString());
+        window().showConnectionStatus(kStatusConnecting);
+        QCOMPARE(detail(window(), 2), QString::fromStdString(warning));
+        auto* label = child<QLabel>(window(), "Step 2 detail");
+        QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+        BootInfo info;
+        info.deviceId = 0x00010007;
+        info.bootMode = 3;
+        info.compatible = 1;
+        window().showBootInfo(kStatusReadyToUpload, info);
+        QCOMPARE(enabledControls(window()), kStep3Controls);
+        QCOMPARE(detail(window(), 2), QString::fromStdString(warning));
+        lineFacts_.reset();
+    }
+
+    // A port that fails under an upload is told at once, Disconnect is offered,
+    // and the closed connection leads back to step 2.
+    void aPortLostDuringAnUploadLeadsBackToStepTwo() {
+        chooseFile(firmwareFile());
+        window().showConnectionStatus(kStatusReadyToUpload);
+        press(window(), "startUpload");
+        // Outside an upload the message is not the window's concern; here it is.
+        window().sendUserMessage(kUserMsgPortFailed, 0);
+        QTRY_VERIFY(!detail(window(), 3).isEmpty());
+        QVERIFY(detail(window(), 3)
+                    .startsWith(QStringLiteral("The serial port went away during the upload: ")));
+        QVERIFY(child<QPushButton>(window(), "disconnect")->isEnabled());
+        press(window(), "disconnect");
+        QCOMPARE(engine_->disconnects, 1);
+        window().showConnectionStatus(kStatusConnectionClosed);
+        QCOMPARE(enabledControls(window()), kStep2Controls);
+        QVERIFY(window().close());  // no upload runs any more: no question
     }
 };
 

@@ -2,7 +2,10 @@
 // about box, against a simulated device that keeps line time (simulate --pace),
 // so that step 3 is caught mid-upload with the progress bar part-way.
 //
-//   desktop_screenshot_tour DEVICE_PATH OUTPUT_FOLDER
+// Then a refused file, a port that is not there, and a second device that drops
+// the line mid-upload, as a pulled adapter does.
+//
+//   desktop_screenshot_tour DEVICE_PATH OUTPUT_FOLDER HANGING_UP_DEVICE_PATH
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -54,21 +57,28 @@ bool save(QWidget& widget, const QString& folder, const char* name) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s DEVICE_PATH OUTPUT_FOLDER\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s DEVICE_PATH OUTPUT_FOLDER HANGING_UP_DEVICE_PATH\n",
+                     argv[0]);
         return 2;
     }
     const std::string device = argv[1];
+    const std::string hangingUp = argv[3];
     const QString folder = QString::fromLocal8Bit(argv[2]);
     QTemporaryDir files;
     const QString imagePath = files.filePath(QStringLiteral("orlan-quenda-1.4.bin"));
     sim::writeBytesToFile(imagePath.toStdString(), sampleImage());
+    const QString notAnImage = files.filePath(QStringLiteral("notes-about-the-mount.txt"));
+    sim::writeBytesToFile(notAnImage.toStdString(),
+                          std::vector<uint8_t>(200, static_cast<uint8_t>('x')));
+    QString chosen = notAnImage;
 
     MainWindow::Seams seams;
-    seams.chooseFile = [&](QWidget*) { return imagePath; };
-    seams.listPorts = [device] {
+    seams.chooseFile = [&](QWidget*) { return QUrl::fromLocalFile(chosen); };
+    seams.listPorts = [device, hangingUp] {
         std::vector<SerialPortInfo> ports = listSerialPorts();
         ports.push_back({device, "simulated device"});
+        ports.push_back({hangingUp, "simulated device that hangs up"});
         return ports;
     };
     DesktopSession session(seams);
@@ -78,8 +88,26 @@ int main(int argc, char** argv) {
     bool ok = QTest::qWaitForWindowExposed(&window);
     ok = save(window, folder, "desktop-step1-select-file.png") && ok;
 
-    press(window, "openFile");
+    auto chooseFile = [&](const QString& path) {
+        chosen = path;
+        press(window, "openFile");
+        return waitFor("the file to be judged", [&] { return !window.checkingFile(); });
+    };
+    if (!chooseFile(notAnImage)) {
+        return 1;
+    }
+    ok = save(window, folder, "desktop-refused-file.png") && ok;
+    if (!chooseFile(imagePath)) {
+        return 1;
+    }
     auto* box = child<PortBox>(window, "port");
+    box->setEditText(QStringLiteral("/dev/ttyUSB7"));
+    press(window, "connect");
+    if (!waitFor("the missing port to be explained",
+                 [&] { return !detail(window, 2).isEmpty(); })) {
+        return 1;
+    }
+    ok = save(window, folder, "desktop-missing-port.png") && ok;
     box->refresh();
     box->setCurrentIndex(box->findData(QString::fromStdString(device)));
     child<QCheckBox>(window, "fastSpeed")->setChecked(true);
@@ -115,5 +143,35 @@ int main(int argc, char** argv) {
     press(window, "finishDisconnect");
     window.close();
     session.shutDown();
+
+    // A new window for the device that drops the line mid-upload.
+    DesktopSession second(seams);
+    MainWindow& next = second.window();
+    next.show();
+    next.resize(next.sizeHint());
+    ok = QTest::qWaitForWindowExposed(&next) && ok;
+    chosen = imagePath;
+    press(next, "openFile");
+    if (!waitFor("the file to be judged again", [&] { return !next.checkingFile(); })) {
+        return 1;
+    }
+    auto* nextBox = child<PortBox>(next, "port");
+    nextBox->refresh();
+    nextBox->setCurrentIndex(nextBox->findData(QString::fromStdString(hangingUp)));
+    child<QCheckBox>(next, "fastSpeed")->setChecked(true);
+    press(next, "connect");
+    if (!waitFor("the second device to be ready",
+                 [&] { return child<QPushButton>(next, "startUpload")->isEnabled(); })) {
+        return 1;
+    }
+    press(next, "startUpload");
+    if (!waitFor("the port to go away", [&] { return !detail(next, 3).isEmpty(); })) {
+        return 1;
+    }
+    ok = save(next, folder, "desktop-port-gone.png") && ok;
+    press(next, "disconnect");
+    waitFor("the step after the lost port", [&] { return nextBox->isEnabled(); });
+    next.close();
+    second.shutDown();
     return ok ? 0 : 1;
 }

@@ -381,4 +381,51 @@ TEST(FirmwareCheck, NamesForWhatInfoShows) {
     EXPECT_EQ(recordTypeName(10), "type 10");
 }
 
+// The basic upload's stop is noted only where records it could send follow a
+// type it does not know; the streamed part of a combined image is no such stop.
+TEST(FirmwareCheck, BasicEarlyStopCountsWhatFollows) {
+    struct StopCase {
+        const char* name;
+        std::vector<Record> records;
+        bool stopsEarly;
+        size_t stopIndex;
+        size_t notSent;
+    };
+    const StopCase cases[] = {
+        {"type 0 before two sendable records",
+         {rec(kByteRecordA), rec(0), rec(kByteRecordA), rec(kStepRecord)},
+         true,
+         1,
+         2},
+        {"type 12 before one sendable record among others",
+         {rec(kByteRecordA), rec(kStepRecord), rec(12), rec(11), rec(kStepRecord)},
+         true,
+         2,
+         2},
+        {"type 10 with only unknown types after it",
+         {rec(kByteRecordA), rec(10), rec(11)},
+         false,
+         0,
+         0},
+        {"a combined image's streamed part",
+         {rec(kByteRecordA), rec(kStreamSizeRecord), rec(kStreamRecord), rec(kByteRecordA)},
+         false,
+         0,
+         0},
+        {"type 0 at the end", {rec(kByteRecordA), rec(0)}, false, 0, 0},
+        {"no stop at all", {rec(kByteRecordA), rec(kStepRecord)}, false, 0, 0},
+        {"stops before anything is sent", {rec(0), rec(kByteRecordA)}, false, 0, 0},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BasicEarlyStop stop = basicEarlyStop(firmware(c.records, 16));
+        EXPECT_EQ(stop.stopsEarly, c.stopsEarly);
+        if (c.stopsEarly) {
+            EXPECT_EQ(stop.stopIndex, c.stopIndex);
+            EXPECT_EQ(stop.stopType, c.records[c.stopIndex].type);
+            EXPECT_EQ(stop.notSent, c.notSent);
+        }
+    }
+}
+
 }  // namespace

@@ -51,4 +51,27 @@ TEST(FrontEndTextsTest, ProgressNeverShowsMoreDoneThanTotal) {
     EXPECT_EQ(progressText(0, 0), "Uploading: 0/0");
 }
 
+TEST(FrontEndTextsTest, RecordsNotSentCountFromOneAndAgreeInNumber) {
+    EXPECT_EQ(recordsNotSentText(2, 12, 3),
+              "The upload stopped at record 3 (type 12), a type this device's upload does not "
+              "know: the 3 records after it were not sent.");
+    EXPECT_EQ(recordsNotSentText(0, 0, 1),
+              "The upload stopped at record 1 (type 0), a type this device's upload does not "
+              "know: the record after it was not sent.");
+}
+
+TEST(FrontEndTextsTest, LineGoneAwayTexts) {
+    EXPECT_EQ(portWentAwayText("/dev/ttyUSB0"),
+              "The serial port went away during the upload: /dev/ttyUSB0. Plug the cable in "
+              "again, then connect and upload again.");
+    const uint8_t frame[] = {0xAA, 0x03, 0x06, 0x01, 0x0F};
+    EXPECT_EQ(silentDeviceHint(10, frame, sizeof frame, 115200),
+              "The device has not answered for 10 seconds. The last frame sent (AA 03 06 01 0F) "
+              "at 115200 baud is unanswered. Check that the cable is plugged in at both ends and "
+              "what the device's display shows. Disconnect ends the upload.");
+    EXPECT_EQ(silentDeviceHint(12, nullptr, 0, 9600),
+              "The device has not answered for 12 seconds. Check that the cable is plugged in at "
+              "both ends and what the device's display shows. Disconnect ends the upload.");
+}
+
 }  // namespace

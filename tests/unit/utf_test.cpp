@@ -68,4 +68,30 @@ TEST(Utf, InvalidUtf8BecomesReplacement) {
     }
 }
 
+// File names keep their bytes, whatever they are: Latin-1 names, cut sequences,
+// forms UTF-8 forbids. Valid text is decoded as fromUtf8 decodes it.
+TEST(Utf, FileNamesRoundTripTheirBytes) {
+    struct NameCase {
+        const char* why;
+        std::string bytes;
+        std::u16string name;
+    };
+    const NameCase cases[] = {
+        {"valid UTF-8", "/tmp/caf\xc3\xa9.bin", u"/tmp/caf\u00e9.bin"},
+        {"Latin-1 byte", "/tmp/caf\xe9.bin", u"/tmp/caf\xdce9.bin"},
+        {"cut sequence, then text", "a\xe2\x82z", u"a\xdce2\xdc82z"},
+        {"encoded surrogate", "\xed\xa0\x80", u"\xdced\xdca0\xdc80"},
+        {"never valid", "\xff\xfe", u"\xdcff\xdcfe"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(c.name, fileNameFromBytes(c.bytes));
+        EXPECT_EQ(c.bytes, fileNameToBytes(c.name.c_str()));
+    }
+    // A lone surrogate outside the escaped bytes' range is no byte: replaced.
+    const std::u16string loneHigh{u'a', char16_t(0xD83D)};
+    EXPECT_EQ("a\xef\xbf\xbd", fileNameToBytes(loneHigh.c_str()));
+    EXPECT_EQ("", fileNameToBytes(nullptr));
+}
+
 }  // namespace

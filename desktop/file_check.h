@@ -1,0 +1,46 @@
+#pragma once
+// Reads and checks a chosen file on a thread of its own, so that the window keeps
+// answering while a large file is read (the whole file is loaded to judge it).
+// The verdict comes back through a queued call on the window's thread.
+#include <QObject>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/file_examination.h"
+#include "engine/firmware_check.h"
+
+// Examines the file at a path as the engine takes it; tests put their own in place.
+using FileExaminer = std::function<FileExamination(const std::u16string& path)>;
+
+// What the window needs of an examination; the loaded image itself is dropped on
+// the checking thread (the engine loads its own copy).
+struct FileCheckResult {
+    FileExamination examination;  // without its image
+    BasicEarlyStop basicStop;     // of a firmware image, found before the image went
+};
+
+class FileCheck : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit FileCheck(FileExaminer examiner, QObject* parent = nullptr);
+    ~FileCheck() override;  // waits for a check still running
+
+    // Starts checking; false (and nothing started) while a check still runs.
+    bool start(const std::u16string& path);
+    bool running() const { return running_; }
+
+  signals:
+    void finished(const FileCheckResult& verdict);
+
+  private:
+    Q_INVOKABLE void deliver();
+
+    FileExaminer examiner_;
+    std::thread worker_;
+    bool running_ = false;  // this object's thread only
+    std::mutex lock_;
+    FileCheckResult verdict_;  // under lock_, from the worker to deliver()
+};
