@@ -62,11 +62,14 @@ std::string diagnosticEvent(const std::string& text, const char* cause) {
     return dumpLine(event);
 }
 
-std::string recordsNotSentEvent(const EarlyStop& stop, const std::string& text) {
-    const nlohmann::ordered_json event = {
-        {"event", "diagnostic"},         {"cause", "records-not-sent"},
-        {"stopRecord", stop.stopRecord}, {"stopType", stop.stopType},
-        {"notSent", stop.recordsAfter},  {"message", text}};
+std::string recordsNotSentEvent(const BasicEarlyStop& stop, const std::string& text) {
+    // Records are counted from 1 here, as "info" counts them.
+    const nlohmann::ordered_json event = {{"event", "diagnostic"},
+                                          {"cause", "records-not-sent"},
+                                          {"stopRecord", stop.stopIndex + 1},
+                                          {"stopType", stop.stopType},
+                                          {"notSent", stop.notSent},
+                                          {"message", text}};
     return dumpLine(event);
 }
 

@@ -19,6 +19,6 @@ std::string bootInfoEvent(const BootInfo& info);
 std::string progressEvent(uint32_t done, uint32_t total);
 // cause: omitted when empty.
 std::string diagnosticEvent(const std::string& text, const char* cause = "");
-std::string recordsNotSentEvent(const EarlyStop& stop, const std::string& text);
+std::string recordsNotSentEvent(const BasicEarlyStop& stop, const std::string& text);
 std::string retryEvent(int attempt, int attempts, const std::string& text);
 std::string resultEvent(int exitCode, const char* outcome);

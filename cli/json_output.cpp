@@ -33,8 +33,8 @@ void JsonUploadOutput::causedDiagnostic(const char* cause, const std::string& te
     writeDiagnostic(diagnosticEvent(text, cause), text);
 }
 
-void JsonUploadOutput::recordsNotSent(const EarlyStop& stop) {
-    const std::string text = earlyStopText(stop);
+void JsonUploadOutput::recordsNotSent(const BasicEarlyStop& stop) {
+    const std::string text = recordsNotSentText(stop.stopIndex, stop.stopType, stop.notSent);
     writeDiagnostic(recordsNotSentEvent(stop, text), text);
 }
 

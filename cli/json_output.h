@@ -16,7 +16,7 @@ class JsonUploadOutput : public iUploadOutput {
     void progress(uint32_t done, uint32_t total) override;
     void diagnostic(const std::string& text) override;
     void causedDiagnostic(const char* cause, const std::string& text) override;
-    void recordsNotSent(const EarlyStop& stop) override;
+    void recordsNotSent(const BasicEarlyStop& stop) override;
     void retrying(int attempt, int attempts, const std::string& text) override;
     void result(int exitCode, const char* outcome) override;
 

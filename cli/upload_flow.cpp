@@ -135,8 +135,8 @@ void UploadFlow::onUploadStatus(uint32_t status) {
         return;
     }
     if (status == kStatusUploadFinished) {
-        if (settings_.basicStop && deviceType_ == kDeviceTypeOrlan) {
-            output_.recordsNotSent(*settings_.basicStop);
+        if (settings_.basicStop.stopsEarly && deviceType_ == kDeviceTypeOrlan) {
+            output_.recordsNotSent(settings_.basicStop);
         }
         close(kExitSuccess, "uploaded");
     } else if (status == kStatusCommunicationError && settings_.dataFile && settings_.retryLeft) {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/line_facts.h"
-#include "cli/basic_early_stop.h"
 #include "cli/terminal_front_end.h"
 #include "cli/upload_output.h"
+#include "engine/firmware_check.h"
 
 class UploadFlow : public iNotificationHandler {
   public:
@@ -21,7 +21,7 @@ class UploadFlow : public iNotificationHandler {
         // then left to the attempt that ends the run.
         bool retryLeft = false;
         // Where a basic upload of the file stops early, told after it finished.
-        std::optional<EarlyStop> basicStop;
+        BasicEarlyStop basicStop;
     };
     enum class Phase { Connecting, Uploading, Closing, Finished };
     enum class Command { None, StartUpload, Disconnect };

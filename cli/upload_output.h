@@ -6,7 +6,8 @@
 #include <string>
 
 #include "app/boot_info.h"
-#include "cli/basic_early_stop.h"
+#include "app/front_end_texts.h"
+#include "engine/firmware_check.h"
 
 // The dialog line a status belongs to; JSON names it.
 enum class StatusLine { File, Connection, Upload };
@@ -30,7 +31,9 @@ class iUploadOutput {
     }
     // A basic upload finished at a record it does not know, before records it
     // could have sent.
-    virtual void recordsNotSent(const EarlyStop& stop) { diagnostic(earlyStopText(stop)); }
+    virtual void recordsNotSent(const BasicEarlyStop& stop) {
+        diagnostic(recordsNotSentText(stop.stopIndex, stop.stopType, stop.notSent));
+    }
     // The end of the upload: the exit code and a one-word outcome.
     virtual void result(int exitCode, const char* outcome) = 0;
     virtual ~iUploadOutput() = default;

@@ -362,7 +362,7 @@ class DesktopWindowTest : public QObject {
         QCOMPARE(engine_->connects.size(), size_t{1});
         QVERIFY(!engine_->lastOpen.port);
         // No such device here: the explanation names the path that was tried.
-        const std::string explanation = portOpener_->takeFailureExplanation();
+        const std::string explanation = portOpener_->openFailure().text;
         QVERIFY2(explanation.find("There is no port " + byId) != std::string::npos,
                  explanation.c_str());
     }

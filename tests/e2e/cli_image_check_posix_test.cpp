@@ -119,10 +119,11 @@ TEST_F(UploaderTest, ABasicUploadThatStopsEarlySaysHowManyRecordsWereNotSent) {
     };
     const Case cases[] = {
         {"type 0", 0,
-         "The basic upload stopped at record 2 (type 0): the 2 records after it were not sent."},
+         "The upload stopped at record 2 (type 0), a type this device's upload does not know: "
+         "the 2 records after it were not sent."},
         {"type 12", 12,
-         "The basic upload stopped at record 2 (type 12): the 2 records after it were not "
-         "sent."},
+         "The upload stopped at record 2 (type 12), a type this device's upload does not know: "
+         "the 2 records after it were not sent."},
         {"StreamSizeRecord", kStreamSizeRecord, ""},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,7 @@ struct RecordingOutput : iUploadOutput {
     int results = 0;
     int resultExit = -1;
     std::string outcome;
-    std::vector<EarlyStop> notSent;
+    std::vector<BasicEarlyStop> notSent;
     size_t statusesBeforeNotSent = 0;
 
     void status(StatusLine line, uint32_t code) override {
@@ -28,7 +28,7 @@ struct RecordingOutput : iUploadOutput {
     void bootInfo(const BootInfo&) override {}
     void progress(uint32_t, uint32_t) override {}
     void diagnostic(const std::string& text) override { diagnostics.push_back(text); }
-    void recordsNotSent(const EarlyStop& stop) override {
+    void recordsNotSent(const BasicEarlyStop& stop) override {
         notSent.push_back(stop);
         statusesBeforeNotSent = statuses.size();
     }
@@ -393,7 +393,7 @@ TEST_F(UploadFlowTest, ABasicUploadThatStoppedEarlySaysSoAfterItFinished) {
         output_ = RecordingOutput{};
         UploadFlow::Settings settings = settingsOf(false);
         if (c.stopsEarly) {
-            settings.basicStop = EarlyStop{3, 12, 4};
+            settings.basicStop = BasicEarlyStop{true, 2, 12, 4};
         }
         flow_ = std::make_unique<UploadFlow>(settings, output_);
         flow_->handle(connection(kStatusConnecting));
@@ -406,8 +406,8 @@ TEST_F(UploadFlowTest, ABasicUploadThatStoppedEarlySaysSoAfterItFinished) {
         EXPECT_EQ(flow_->exitCode(), kExitSuccess);
         ASSERT_EQ(output_.notSent.size(), c.told ? 1u : 0u);
         if (c.told) {
-            EXPECT_EQ(output_.notSent[0].stopRecord, 3u);
-            EXPECT_EQ(output_.notSent[0].recordsAfter, 4u);
+            EXPECT_EQ(output_.notSent[0].stopIndex, 2u);
+            EXPECT_EQ(output_.notSent[0].notSent, 4u);
             EXPECT_EQ(output_.statuses.at(output_.statusesBeforeNotSent - 1),
                       kStatusUploadFinished);
         }
