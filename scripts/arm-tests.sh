@@ -18,6 +18,8 @@ jobs=$(nproc)
 architectures=("$@")
 [ ${#architectures[@]} -gt 0 ] || architectures=(arm64 armhf)
 
+bash scripts/install-deps.sh arm
+
 # The simulated device, the sample image and the expected content come from this
 # machine's build, which shares no protocol code with the engine.
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
