@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the packages in dist/ as users meet them (after scripts/package.sh):
-# - every .deb: lintian reports no error and no warning; its control fields
+# - every .deb (this machine's, and the Raspberry Pi ones when made): lintian reports no error and no warning; its control fields
 #   (architecture, dependencies with the SVG plug-in the window's icon needs) and
 #   its files (both programs, both man pages, the desktop entry and icon, the
 #   copyright file and the changelog) are what they should be; its solvane-upload,
@@ -24,20 +24,25 @@ host_arch=$(dpkg --print-architecture)
 deb=$here/dist/solvane-uploader_${version}_${host_arch}.deb
 zip=$here/dist/solvane-uploader-$version-windows-x64.zip
 [ -f "$deb" ] && [ -f "$zip" ] || fail "run scripts/package.sh first"
-# The architectures of the packages, and how this machine runs their programs.
+# How this machine runs each architecture's programs. This machine's package is
+# always checked; the Raspberry Pi ones (scripts/package.sh --arm) when dist/
+# holds them for this version.
 declare -A run_with=(
-  ["$host_arch"]=""
   [arm64]="qemu-aarch64-static -L /usr/aarch64-linux-gnu"
   [armhf]="qemu-arm-static -L /usr/arm-linux-gnueabihf"
+  ["$host_arch"]=""
 )
-for arch in "${!run_with[@]}"; do
-  [ -f "$here/dist/solvane-uploader_${version}_${arch}.deb" ] ||
-    fail "dist/ lacks solvane-uploader_${version}_${arch}.deb: run scripts/package.sh first"
+architectures=("$host_arch")
+for arch in arm64 armhf; do
+  if [ "$arch" != "$host_arch" ] && [ -f "$here/dist/solvane-uploader_${version}_${arch}.deb" ]; then
+    architectures+=("$arch")
+  fi
 done
 
 echo "== Debian packages: lintian, control fields, files, --version"
+echo "checking the packages for: ${architectures[*]}"
 inspected=$here/build/package-inspect
-for arch in "${!run_with[@]}"; do
+for arch in "${architectures[@]}"; do
   file=$here/dist/solvane-uploader_${version}_${arch}.deb
   echo "-- $(basename "$file")"
   # Errors and warnings fail the check (notes and hints are for information).

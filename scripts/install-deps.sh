@@ -2,11 +2,15 @@
 # Installs, from Debian, what a job needs and the machine lacks. Each job names
 # its set, so that the demo does not wait for the test toolchain:
 #   demo      CMake, a compiler and the two header libraries (scripts/demo.sh)
-#   packages  the demo's set, Qt 6, the Windows cross compiler and Wine, the ARM
-#             cross toolchains with the ARM Qt 6 libraries (multiarch), qemu-user
-#             and lintian (scripts/package.sh, scripts/check-packages.sh)
-#   tests     everything: the packages' set and the test tools (the test command)
-#   scripts/install-deps.sh [demo|packages|tests]   (default: tests)
+#   packages  the demo's set, Qt 6, the Windows cross compiler and Wine, and
+#             lintian (scripts/package.sh, scripts/check-packages.sh)
+#   tests     the packages' set and the test tools (the test command)
+#   arm       the packages' set, the ARM cross toolchains, the ARM Qt 6 libraries
+#             (arm64 and armhf added as foreign architectures) and qemu-user
+#             (scripts/package.sh --arm, scripts/arm-tests.sh). Only this set adds
+#             the foreign architectures: their libraries must be of the same
+#             version as this machine's, so adding them may upgrade many of them.
+#   scripts/install-deps.sh [demo|packages|tests|arm]   (default: tests)
 set -euo pipefail
 set_name=${1:-tests}
 
@@ -20,8 +24,6 @@ packages=(
   wine wine64 xvfb xauth x11-utils xdotool
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   help2man desktop-file-utils zip unzip ccache dpkg-dev man-db lintian file
-  crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static
-  qt6-base-dev:arm64 libqt6svg6:arm64 qt6-base-dev:armhf libqt6svg6:armhf
   emscripten nodejs node-acorn
 )
 tests=(
@@ -31,19 +33,25 @@ tests=(
   clang libclang-rt-14-dev
   chromium
 )
+arm=(
+  "${packages[@]}"
+  crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static
+  qt6-base-dev:arm64 libqt6svg6:arm64 qt6-base-dev:armhf libqt6svg6:armhf
+)
 case "$set_name" in
   demo) wanted=("${demo[@]}") ;;
   packages) wanted=("${packages[@]}") ;;
   tests) wanted=("${tests[@]}") ;;
+  arm) wanted=("${arm[@]}") ;;
   *)
-    echo "usage: $0 [demo|packages|tests]" >&2
+    echo "usage: $0 [demo|packages|tests|arm]" >&2
     exit 2
     ;;
 esac
 
 # The ARM packages' libraries come from Debian for those architectures.
 added_architecture=false
-if [ "$set_name" != demo ]; then
+if [ "$set_name" = arm ]; then
   for arch in "${arm_architectures[@]}"; do
     if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
       dpkg --add-architecture "$arch"

@@ -5,14 +5,16 @@
 #   solvane-uploader_<version>_<arch>.deb       the Linux programs (command line and
 #                                               desktop), man pages, README, copyright
 #                                               and changelog, for this machine's
-#                                               architecture and for the Raspberry Pi
-#                                               (arm64, armhf; cross-built)
-# Works on a fresh clone: installs what is missing, configures build/native,
-# build/windows, build/arm64 and build/armhf where they do not exist yet (reusing
-# what the test command left) and builds only what the packages and
-# scripts/check-packages.sh need. Every .deb holds the desktop program: when Qt 6
-# is missing for an architecture, the script stops and says so.
-#   scripts/package.sh
+#                                               architecture and, when asked, for the
+#                                               Raspberry Pi (arm64, armhf; cross-built)
+# Works on a fresh clone: installs what is missing, configures build/native and
+# build/windows (and build/arm64, build/armhf when asked), reusing what the test
+# command left, and builds only what the packages and scripts/check-packages.sh
+# need. Every .deb holds the desktop program: when Qt 6 is missing for an
+# architecture, the script stops and says so.
+# The Raspberry Pi packages are made with --arm (or SOLVANE_ARM=1): their
+# toolchains add arm64 and armhf as foreign architectures to this machine.
+#   scripts/package.sh [--arm]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -20,9 +22,21 @@ jobs=$(nproc)
 dist=$here/dist
 host_arch=$(dpkg --print-architecture)
 # The Raspberry Pi architectures, each with its toolchain file in cmake/.
-arm_architectures=(arm64 armhf)
+arm_architectures=()
+case "${1:-}" in
+  --arm) arm_architectures=(arm64 armhf) ;;
+  "") [ "${SOLVANE_ARM:-0}" != 1 ] || arm_architectures=(arm64 armhf) ;;
+  *)
+    echo "usage: $0 [--arm]" >&2
+    exit 2
+    ;;
+esac
 
-bash scripts/install-deps.sh packages
+if [ ${#arm_architectures[@]} -gt 0 ]; then
+  bash scripts/install-deps.sh arm
+else
+  bash scripts/install-deps.sh packages
+fi
 
 # Configures a build folder every time: a folder configured before Qt was
 # installed then finds it (CMake looks again for what it did not find), and with

@@ -33,16 +33,10 @@ echo "== solvane-upload.exe under Wine against the simulated device"
 bash scripts/cli-wine-e2e.sh
 echo "== Windows build and tests took $((SECONDS - windows_started)) s"
 
-# The Raspberry Pi builds (arm64, armhf), cross-built, their tests and their
-# command line against the simulated device run under qemu-user.
-echo "== ARM builds and tests (qemu-user)"
-arm_started=$SECONDS
-bash scripts/arm-tests.sh
-echo "== ARM builds and tests took $((SECONDS - arm_started)) s"
-
-# What users download, from the builds above, and the checks of it: every .deb
-# linted and inspected, this machine's installed, run and removed, the zip's
-# programs run under Wine.
+# What users download, from the builds above, and the checks of it: the .deb
+# linted and inspected, installed, run and removed, the zip's programs run under
+# Wine. The Raspberry Pi builds are made and tested apart, by hand
+# (scripts/package.sh --arm, scripts/arm-tests.sh).
 echo "== packages"
 packages_started=$SECONDS
 bash scripts/package.sh
