@@ -1,7 +1,7 @@
 #pragma once
-// The words of the desktop window that are its own layout: captions, headings,
-// buttons and the about box, as the Windows dialog's templates give them. The
-// texts that change with what happens are every front end's (app/).
+// The fixed words of the four-step window: caption, headings, buttons, the check
+// box and the about box, as the Windows dialog's templates give them. The desktop
+// window and the web page show them; the dialog has its own in its templates.
 #include "app/maker_identity.h"
 
 inline constexpr char kWebHost[] = SOLVANE_WEB_HOST;
@@ -21,10 +21,6 @@ inline constexpr char kDisconnectButton[] = "Disconnect";
 inline constexpr char kFastSpeedBox[] = "Connect at 115200 Baud (Check for Ostrel)";
 inline constexpr char kStartUploadButton[] = "Press to start uploading";
 inline constexpr char kExitButton[] = "Exit";
-inline constexpr char kFileFilter[] =
-    "Firmware image and astronomical data files (*.bin);;All files (*)";
-// Below the step 1 status while a chosen file is read and checked; %1 the path.
-inline constexpr char kCheckingFile[] = "Reading and checking %1 ...";
 inline constexpr char kCloseDuringUpload[] =
     "An upload is running. Closing now interrupts it and the device may need the upload "
     "again.";
