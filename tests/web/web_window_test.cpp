@@ -3,6 +3,7 @@
 // which controls the page may offer at each moment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,7 +13,6 @@
 #include "sim_host.h"
 #include "util/utf.h"
 #include "web/chosen_file.h"
-#include "web/line_silence.h"
 #include "web/port_words.h"
 #include "web/web_session.h"
 #include "web_test_files.h"
@@ -235,21 +235,24 @@ TEST(WebWindowTest, SilentDeviceDuringTheUploadIsPointedOutAfterTenSeconds) {
     ASSERT_TRUE(rig.host.pending.empty());
 
     // 200 ms ticks: nothing at 49, the hint at the 50th, and only once.
-    for (int tick = 1; tick < LineSilence::kHintTicks; ++tick) {
+    for (uint64_t tick = 1; tick < WebSession::kSilenceTicks; ++tick) {
         rig.session.tick();
     }
     EXPECT_EQ(rig.state().uploadDetail, "");
     EXPECT_FALSE(rig.state().enabled.disconnect);
     rig.session.tick();
     const std::string hint = rig.state().uploadDetail;
-    EXPECT_TRUE(contains(hint, "has not answered for 10 s")) << hint;
-    // The frame named is the one the device took in last and left unanswered.
-    char lastCommand[24];
-    std::snprintf(lastCommand, sizeof lastCommand, "(command 0x%02X)",
-                  rig.host.device.content().frames.back().command);
-    EXPECT_TRUE(contains(hint, lastCommand)) << hint;
+    EXPECT_TRUE(contains(hint, "has not answered for 10 seconds")) << hint;
+    // The frame named is the one written last, which the device left unanswered.
+    std::string lastWritten;
+    for (size_t i = 0; i < std::min<size_t>(rig.host.lastWrite.size(), 16); ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%s%02X", i == 0 ? "" : " ", rig.host.lastWrite[i]);
+        lastWritten += hex;
+    }
+    EXPECT_TRUE(contains(hint, "(" + lastWritten + ")")) << hint;
     EXPECT_FALSE(rig.host.device.content().frames.back().answered);
-    EXPECT_TRUE(contains(hint, "115200 baud")) << hint;
+    EXPECT_TRUE(contains(hint, "at 115200 baud")) << hint;
     EXPECT_TRUE(rig.state().enabled.disconnect);
     EXPECT_TRUE(rig.state().uploadRunning);
     const size_t shown = rig.view.states.size();
@@ -278,7 +281,7 @@ TEST(WebWindowTest, DeviceThatAnswersAgainTakesTheSilenceHintBack) {
     std::vector<uint8_t> held;
     held.swap(rig.host.pending);
     ASSERT_FALSE(held.empty());
-    for (int tick = 0; tick < LineSilence::kHintTicks; ++tick) {
+    for (uint64_t tick = 0; tick < WebSession::kSilenceTicks; ++tick) {
         rig.session.tick();
     }
     ASSERT_NE(rig.state().uploadDetail, "");
