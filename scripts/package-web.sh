@@ -33,7 +33,7 @@ for file in "${page_files[@]}"; do
   cp "web/$file" "$hosted/"
 done
 cp "$web_build/solvane_engine.js" "$web_build/solvane_engine.wasm" "$hosted/"
-cp desktop/solvane-uploader.svg "$hosted/"
+cp resources/solvane-uploader.svg "$hosted/"
 sed "s/@VERSION@/$version/g" web/sw.js >"$hosted/sw.js"
 
 name=solvane-uploader-web-$version
