@@ -263,12 +263,14 @@ const kCases = [
             assert.match(hint, /The last frame sent \(([0-9A-F]{2} )*[0-9A-F]{2}\) at \d+ baud is unanswered\. /);
             assert.notEqual(await line(page, 'uploadStatus'), kFinished);
             assert.equal(await currentStep(page), 3);
-            // The user may leave the silent device, and is asked before leaving the page.
-            assert.equal(await page.evaluate(() => dispatchBeforeUnload()), false);
+            // The upload still runs: leaving the page asks first. Disconnect leaves the
+            // silent device, back to step 2, and the page may then be left freely.
+            assert.equal(await page.evaluate(() => dispatchBeforeUnload()), true);
             assert.equal(await page.isDisabled('#disconnect'), false);
             await page.click('#disconnect');
             await waitInPage(page, () => document.getElementById('uploadDetail').hidden, null, kLong);
             assert.equal(await currentStep(page), 2);
+            assert.equal(await page.evaluate(() => dispatchBeforeUnload()), false);
         },
     },
 ];
