@@ -47,8 +47,8 @@ std::string permissionAdvice(const std::string& deviceName, const PermissionFact
         case PermissionCause::NotInGroup:
             return "You may not open " + deviceName + ": it belongs to the group \"" + group +
                    "\", and you are not in it.\n"
-                   "To fix it: sudo usermod -aG " +
-                   group + " $USER, then log out and in again.";
+                   "To fix it: " +
+                   joinGroupFix(group) + ".";
         case PermissionCause::NotTold:
             break;
     }
@@ -77,28 +77,8 @@ std::string explainInUse(const std::string& deviceName, const PortOpenFacts& fac
 
 }  // namespace
 
-PortOpenFacts gatherPortOpenFacts(const std::string& deviceName, const PortOpenResult& result) {
-    PortOpenFacts facts;
-    facts.failure = result.failure;
-    facts.error = result.error;
-    facts.holderVisibility = holderVisibility();
-    switch (result.failure) {
-        case PortOpenFailure::NotFound:
-        case PortOpenFailure::NotSerial:
-            facts.portsPresent = listSerialPorts();
-            break;
-        case PortOpenFailure::PermissionDenied:
-            facts.permission = permissionFacts(deviceName);
-            break;
-        case PortOpenFailure::InUse:
-            facts.holders = otherProgramsUsing(deviceName);
-            break;
-        case PortOpenFailure::None:
-        case PortOpenFailure::SettingsRefused:
-        case PortOpenFailure::Other:
-            break;
-    }
-    return facts;
+std::string joinGroupFix(const std::string& group) {
+    return "sudo usermod -aG " + group + " $USER, then log out and in again";
 }
 
 std::string explainPortOpenFailure(const std::string& deviceName, const PortOpenFacts& facts) {
@@ -123,10 +103,6 @@ std::string explainPortOpenFailure(const std::string& deviceName, const PortOpen
     return facts.error;
 }
 
-std::string explainPortOpenFailure(const std::string& deviceName, const PortOpenResult& result) {
-    return explainPortOpenFailure(deviceName, gatherPortOpenFacts(deviceName, result));
-}
-
 std::string sharedPortWarning(const std::string& deviceName, const std::vector<PortUser>& holders) {
     if (holders.empty()) {
         return {};
@@ -135,11 +111,4 @@ std::string sharedPortWarning(const std::string& deviceName, const std::vector<P
            " open without a lock: " + programList(holders) +
            ". The upload goes ahead, but two programs reading one line take each other's bytes: "
            "close them if the upload fails.";
-}
-
-std::string sharedPortWarning(const std::string& deviceName) {
-    if (!isRealSerialDevice(deviceName)) {
-        return {};
-    }
-    return sharedPortWarning(deviceName, otherProgramsUsing(deviceName));
 }

@@ -28,6 +28,10 @@ PortOpenFacts gatherPortOpenFacts(const std::string& deviceName, const PortOpenR
 std::string explainPortOpenFailure(const std::string& deviceName, const PortOpenFacts& facts);
 std::string explainPortOpenFailure(const std::string& deviceName, const PortOpenResult& result);
 
+// The command that puts the user in a group, for a sentence: "sudo usermod -aG
+// dialout $USER, then log out and in again" (no final stop).
+std::string joinGroupFix(const std::string& group);
+
 // One line to show before an upload starts when other programs have a real
 // serial device open without a lock (most programs take none): the port is used
 // all the same, but two readers of one line take each other's bytes. Empty when

@@ -26,6 +26,11 @@ if(TARGET solvane-upload)
 endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${SOLVANE_DOC_DIR})
+# The web uploader's one-file page, made by scripts/package-web.sh before CPack
+# runs (scripts/package.sh); a build without it installs the rest, and
+# scripts/check-packages.sh refuses a package that lacks it.
+install(FILES ${CMAKE_SOURCE_DIR}/dist/solvane-uploader.html
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/solvane-uploader OPTIONAL)
 
 # What Debian asks of every package: the copyright file, and the changelog and the
 # man pages compressed as gzip -9n (no name, no time, so that the bytes repeat).

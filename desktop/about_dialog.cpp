@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/window_texts.h"
 #include "desktop/web_link.h"
-#include "desktop/window_texts.h"
 
 namespace {
 

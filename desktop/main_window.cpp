@@ -74,6 +74,7 @@ MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& model, LineObserver
     setWindowTitle(qText(kMainCaption));
     setAcceptDrops(true);
     fileCheck_ = new FileCheck(seams_.examineFile, this);
+    silence_ = SilenceWatch(static_cast<uint64_t>(seams_.quietLimit.count()));
     silenceTimer_ = new QTimer(this);
     silenceTimer_->setInterval(
         std::clamp(static_cast<int>(seams_.quietLimit.count()) / 10, 20, 1000));
@@ -266,9 +267,7 @@ void MainWindow::startUpload() {
     uploadRunning_ = true;
     showDetail(uploadDetail_, QString());
     portLost_ = false;
-    silenceHinted_ = false;
-    lastHeard_ = seams_.now();
-    repliesSeen_ = facts_.exchange().repliesReceived;
+    silence_.start(clockMs(), facts_.exchange().repliesReceived);
     silenceTimer_->start();
     progress_->setRange(0, 1);
     progress_->setValue(0);
@@ -308,7 +307,7 @@ void MainWindow::showConnectionStatus(uint32_t status) {
     }
     showStatus(connectionStatus_, status);
     // A connection status during an upload means the line is gone or closed.
-    const bool lineWasLost = portLost_ || silenceHinted_;
+    const bool lineWasLost = portLost_ || silence_.hinted();
     uploadRunning_ = false;
     endLineWatch();
     if (status == kStatusCannotOpenPort) {
@@ -338,7 +337,7 @@ void MainWindow::showUploadStatus(uint32_t status) {
     }
     showStatus(uploadStatus_, status);
     uploadRunning_ = false;
-    if (silenceHinted_) {
+    if (silence_.hinted()) {
         showDetail(uploadDetail_, QString());
     }
     endLineWatch();
@@ -443,32 +442,33 @@ void MainWindow::checkForSilence() {
         return;
     }
     const ExchangeFacts facts = facts_.exchange();
-    const auto now = seams_.now();
-    if (facts.repliesReceived != repliesSeen_) {
-        repliesSeen_ = facts.repliesReceived;
-        lastHeard_ = now;
-        if (silenceHinted_) {
+    const uint64_t now = clockMs();
+    switch (silence_.check(now, facts.repliesReceived)) {
+        case SilenceWatch::Change::TakeHintBack:
             // The device answers again: the upload goes on as before.
-            silenceHinted_ = false;
             showDetail(uploadDetail_, QString());
             disconnect_->setEnabled(false);
-        }
-        return;
+            break;
+        case SilenceWatch::Change::ShowHint:
+            showDetail(uploadDetail_, QString::fromStdString(silentDeviceHint(
+                                          silence_.quietSeconds(now), facts.lastSent.data(),
+                                          facts.lastSent.size(), facts.baud)));
+            disconnect_->setEnabled(true);
+            break;
+        case SilenceWatch::Change::None:
+            break;
     }
-    if (silenceHinted_ || now - lastHeard_ < seams_.quietLimit) {
-        return;
-    }
-    silenceHinted_ = true;
-    const auto quiet = std::chrono::duration_cast<std::chrono::seconds>(now - lastHeard_);
-    showDetail(uploadDetail_, QString::fromStdString(silentDeviceHint(
-                                  static_cast<uint32_t>(quiet.count()), facts.lastSent.data(),
-                                  facts.lastSent.size(), facts.baud)));
-    disconnect_->setEnabled(true);
+}
+
+uint64_t MainWindow::clockMs() const {
+    const auto sinceStart = seams_.now().time_since_epoch();
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
 }
 
 void MainWindow::endLineWatch() {
     silenceTimer_->stop();
-    silenceHinted_ = false;
+    silence_.stop();
     portLost_ = false;
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/contracts.h"
 #include "app/line_facts.h"
+#include "app/silence_watch.h"
 #include "desktop/file_check.h"
 #include "desktop/local_file.h"
 #include "desktop/port_box.h"
@@ -93,6 +94,8 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     void showRecordsNotSent();
     void onPortFailed();
     void endLineWatch();
+    // The line clock in milliseconds, for the silence watch.
+    uint64_t clockMs() const;
     void enableStep(int index);
     void moveToStep(int index);  // kStepUnchanged leaves the step
     void selectFile();
@@ -123,9 +126,7 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     BasicEarlyStop earlyStop_;     // of the accepted firmware image
     bool basicUploadRan_ = false;  // the connected device takes the basic upload
     QTimer* silenceTimer_ = nullptr;
-    std::chrono::steady_clock::time_point lastHeard_;
-    uint64_t repliesSeen_ = 0;
-    bool silenceHinted_ = false;
+    SilenceWatch silence_;
     bool portLost_ = false;
     bool uploadRunning_ = false;
     QFont headingFont_;

@@ -1,40 +1,9 @@
 #pragma once
-// The words of the desktop window that are its own layout: captions, headings,
-// buttons and the about box, as the Windows dialog's templates give them. The
-// texts that change with what happens are every front end's (app/).
-#include "app/maker_identity.h"
+// The desktop window's own words beside the shared ones: the file dialog's filter
+// and the line shown while a chosen file is checked (Qt's %1 placeholders).
+#include "app/window_texts.h"
 
-inline constexpr char kWebHost[] = SOLVANE_WEB_HOST;
-inline constexpr char kWebAddress[] = SOLVANE_WEB_ADDRESS;
-inline constexpr char kMainCaption[] = "Solvane Uploader 1.3. (" SOLVANE_WEB_HOST ")";
-
-inline constexpr char kHeadingStep1[] = "Step 1: Select the file";
-inline constexpr char kHeadingStep2[] = "Step 2: Connect to the device";
-inline constexpr char kHeadingStep3[] = "Step 3:Upload the file to the device";
-inline constexpr char kHeadingStep4[] = "Step 4: Upload finished";
-inline constexpr char kStatusLabel[] = "Status:";
-inline constexpr char kPortLabel[] = "Port:";
-inline constexpr char kAboutButton[] = "About...";
-inline constexpr char kOpenFileButton[] = "Open file...";
-inline constexpr char kConnectButton[] = "Connect";
-inline constexpr char kDisconnectButton[] = "Disconnect";
-inline constexpr char kFastSpeedBox[] = "Connect at 115200 Baud (Check for Ostrel)";
-inline constexpr char kStartUploadButton[] = "Press to start uploading";
-inline constexpr char kExitButton[] = "Exit";
 inline constexpr char kFileFilter[] =
     "Firmware image and astronomical data files (*.bin);;All files (*)";
 // Below the step 1 status while a chosen file is read and checked; %1 the path.
 inline constexpr char kCheckingFile[] = "Reading and checking %1 ...";
-inline constexpr char kCloseDuringUpload[] =
-    "An upload is running. Closing now interrupts it and the device may need the upload "
-    "again.";
-
-inline constexpr char kAboutCaption[] = "Solvane Uploader";
-inline constexpr char kAboutTitle[] = "Solvane Uploader v. 1.3.";
-inline constexpr char kAboutPurpose[] = "For uploading files onto Solvane products:";
-inline constexpr const char* kAboutItems[] = {
-    "- Orlan/Ostrel telescope controller firmware",
-    "- Solvane Quenda firmware",
-    "- Solvane Quenda astronomical database",
-};
-inline constexpr char kAboutCredit[] = "Made by Solvane for its telescope owners.";

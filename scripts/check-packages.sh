@@ -65,11 +65,15 @@ for arch in "${architectures[@]}"; do
     ./usr/share/applications/solvane-uploader.desktop \
     ./usr/share/icons/hicolor/scalable/apps/solvane-uploader.svg \
     ./usr/share/doc/solvane-uploader/copyright ./usr/share/doc/solvane-uploader/changelog.gz \
-    ./usr/share/doc/solvane-uploader/README.md; do
+    ./usr/share/doc/solvane-uploader/README.md \
+    ./usr/share/solvane-uploader/solvane-uploader.html; do
     grep -qx "$path" <<<"$listing" || fail "$file lacks $path"
   done
   rm -rf "$inspected"
   dpkg-deb -x "$file" "$inspected"
+  # The web uploader's page is the one made for this version.
+  cmp -s "$inspected/usr/share/solvane-uploader/solvane-uploader.html" "$here/dist/solvane-uploader.html" ||
+    fail "$file: its solvane-uploader.html is not dist/solvane-uploader.html"
   # The programs are built for the package's architecture.
   kind=$(file -b "$inspected/usr/bin/solvane-uploader")
   case "$arch:$kind" in
@@ -140,9 +144,12 @@ mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 folder=$unpacked/solvane-uploader-$version-windows-x64
 (cd "$folder" && sha256sum --quiet -c SHA256SUMS) || fail "checksums do not match"
-for file in SolvaneUploader.exe solvane-upload.exe README.txt SHA256SUMS; do
+for file in SolvaneUploader.exe solvane-upload.exe solvane-uploader.html README.txt SHA256SUMS; do
   [ -s "$folder/$file" ] || fail "the zip lacks $file"
 done
+grep -q ' solvane-uploader.html$' "$folder/SHA256SUMS" || fail "SHA256SUMS does not list solvane-uploader.html"
+cmp -s "$folder/solvane-uploader.html" "$here/dist/solvane-uploader.html" ||
+  fail "the zip's solvane-uploader.html is not dist/solvane-uploader.html"
 source "$here/scripts/wine-env.sh"
 said=$(wine "$folder/solvane-upload.exe" --version </dev/null | tr -d '\r')
 [ "$said" = "solvane-upload $version" ] || fail "solvane-upload.exe --version said '$said'"

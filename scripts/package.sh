@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Makes what users download, into dist/:
 #   solvane-uploader-<version>-windows-x64.zip  SolvaneUploader.exe, solvane-upload.exe,
-#                                               README.txt and SHA256SUMS
+#                                               solvane-uploader.html (the web uploader
+#                                               in one file), README.txt and SHA256SUMS
 #   solvane-uploader_<version>_<arch>.deb       the Linux programs (command line and
-#                                               desktop), man pages, README, copyright
-#                                               and changelog, for this machine's
+#                                               desktop), man pages, README, copyright,
+#                                               changelog and the web uploader's page
+#                                               (/usr/share/solvane-uploader/), for this machine's
 #                                               architecture and, when asked, for the
 #                                               Raspberry Pi (arm64, armhf; cross-built)
 # Works on a fresh clone: installs what is missing, configures build/native and
@@ -83,6 +85,10 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/native/CMakeCache.t
 [ -n "$version" ] || { echo "$0: no project version in build/native/CMakeCache.txt" >&2; exit 1; }
 mkdir -p "$dist"
 
+# The web uploader first: its one-file page goes into the Windows zip and the .deb.
+bash scripts/package-web.sh
+[ -f "$dist/solvane-uploader.html" ] || { echo "$0: package-web.sh made no solvane-uploader.html" >&2; exit 1; }
+
 echo "== Windows zip"
 name=solvane-uploader-$version-windows-x64
 stage=$here/build/package/$name
@@ -93,8 +99,7 @@ for program in SolvaneUploader.exe solvane-upload.exe; do
 done
 # Notepad of Windows 7 wants CR LF line ends.
 sed "s/@VERSION@/$version/g; s/\$/\r/" docs/windows-readme.txt >"$stage/README.txt"
-# Further files of the zip (the web uploader's page) are copied into "$stage"
-# here, before the checksums are written.
+cp "$dist/solvane-uploader.html" "$stage/"
 (cd "$stage" && sha256sum -- * >SHA256SUMS)
 (cd "$stage/.." && zip -q -9 -r -X "$dist/$name.zip" "$name")
 
@@ -106,9 +111,5 @@ make_deb build/native "$host_arch"
 for arch in "${arm_architectures[@]}"; do
   make_deb "build/$arch" "$arch"
 done
-
-# Further downloads (the web uploader's zip) are made here, into "$dist".
-
-bash scripts/package-web.sh
 
 ls -l "$dist"

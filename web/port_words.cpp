@@ -1,14 +1,22 @@
 #include "web/port_words.h"
 
+#include "app/front_end_texts.h"
+#include "app/port_advice_texts.h"
+
 namespace {
 
 constexpr char kHeldByOther[] =
     "Another program may hold the port: close telescope control and planetarium programs, "
     "the Solvane Uploader desktop program and other browser tabs using it, then press Connect "
     "again.";
-constexpr char kLinuxAccess[] =
-    " On Linux your user must be in the dialout group (sudo usermod -aG dialout $USER, then log "
-    "in again); Chromium installed as a snap also needs: snap connect chromium:raw-usb";
+// The browser does not name the port's system device.
+constexpr char kBrowserPortName[] = "the port chosen in the browser";
+constexpr char kChooseTheDeviceAgain[] = " Connect asks for the port again.";
+
+std::string linuxAccess() {
+    return " On Linux your user must be in the dialout group (" + joinGroupFix("dialout") +
+           "); Chromium installed as a snap also needs: snap connect chromium:raw-usb";
+}
 
 }  // namespace
 
@@ -26,18 +34,22 @@ std::string explainWebPortFailure(const WebPortOpen& failure) {
             text =
                 "The browser was not allowed to use the port: press Connect and allow it in "
                 "the port chooser.";
-            text += kLinuxAccess;
+            text += linuxAccess();
             break;
         case PortOpenFailure::InUse:
         case PortOpenFailure::NotSerial:
         case PortOpenFailure::SettingsRefused:
         case PortOpenFailure::Other:
             text = kHeldByOther;
-            text += kLinuxAccess;
+            text += linuxAccess();
             break;
     }
     if (!failure.error.empty()) {
         text += " (The browser said: " + failure.error + ")";
     }
     return text;
+}
+
+std::string webPortWentAwayText() {
+    return portWentAwayText(kBrowserPortName) + kChooseTheDeviceAgain;
 }

@@ -70,6 +70,7 @@ class UploaderWindow {
         this.setLine('uploadStatus', state.uploadStatus);
         this.setDetail('fileDetail', state.fileDetail);
         this.setDetail('portDetail', state.portDetail);
+        this.setDetail('uploadDetail', state.uploadDetail);
         this.showProgress(state.progress);
         this.uploading = Boolean(state.uploadRunning);
         if (state.step !== this.step) {

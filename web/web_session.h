@@ -1,14 +1,15 @@
 #pragma once
 // One session of the uploader in the browser: the relay, the drive, the window and
 // the chosen file, wired as the desktop program wires its own, on one thread.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "app/app_model.h"
+#include "app/silence_watch.h"
 #include "platform/web/drive_web.h"
 #include "web/chosen_file.h"
-#include "web/line_silence.h"
 #include "web/web_window.h"
 
 class WebSession {
@@ -25,6 +26,9 @@ class WebSession {
     // The page's 200 ms heartbeat: the engine's clock, and the window's watch on a
     // device that stops answering.
     void tick();
+    static constexpr uint64_t kTickMs = 200;
+    // Ticks without an answer during an upload before the window says so.
+    static constexpr uint64_t kSilenceTicks = SilenceWatch::kQuietLimitMs / kTickMs;
 
     WebWindow& window() { return window_; }
     WebDrive& drive() { return drive_; }
@@ -44,10 +48,19 @@ class WebSession {
     };
 
     void traceFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
+    // Starts the silence watch with the upload and ends it with the upload.
+    void followUpload();
+    void lookForSilence();
+    uint64_t nowMs() const { return ticks_ * kTickMs; }
 
     AppModel model_;
     ImmediateSender sender_{model_};
-    LineSilence silence_;
+    SilenceWatch silence_;
+    uint64_t ticks_ = 0;
+    uint64_t repliesReceived_ = 0;
+    std::array<uint8_t, 16> lastSent_{};  // the last frame sent, its first bytes
+    size_t lastSentLength_ = 0;
+    uint32_t lastSentBaud_ = 0;
     WebDrive drive_;
     WebWindow window_;
     ChosenFile file_;

@@ -6,18 +6,11 @@
 #include "app/front_end_texts.h"
 #include "app/status_codes.h"
 #include "app/step_rules.h"
+#include "engine/device_types.h"
 #include "util/utf.h"
 #include "web/port_words.h"
 
 namespace {
-
-// Which controls each step enables; all others are disabled (as in the desktop window).
-constexpr EnabledControls kEnabledInStep[4] = {
-    {true, false, false, false, false, false},
-    {false, true, true, true, false, false},
-    {false, false, false, false, true, false},
-    {false, false, false, false, false, true},
-};
 
 constexpr uint32_t kSpeedMode9600 = 1;
 constexpr uint32_t kSpeedMode115200 = 2;
@@ -38,7 +31,12 @@ WebWindow::WebWindow(iBootLoaderControl& engine, iWindowView& view, const WebPor
 
 void WebWindow::enableStep(int index) {
     state_.step = index + 1;
-    state_.enabled = kEnabledInStep[index];
+    state_.enabled.openFile = stepEnables(index, StepRole::OpenFile);
+    state_.enabled.connect = stepEnables(index, StepRole::Connect);
+    state_.enabled.disconnect = stepEnables(index, StepRole::Disconnect);
+    state_.enabled.speed = stepEnables(index, StepRole::SpeedBox);
+    state_.enabled.upload = stepEnables(index, StepRole::Upload);
+    state_.enabled.finish = stepEnables(index, StepRole::Finish);
 }
 
 void WebWindow::moveToStep(int index) {
@@ -61,6 +59,8 @@ void WebWindow::chooseFile(const std::string& path, const std::string& shownName
     }
     state_.fileDetail.clear();
     state_.dataFile = examination.summary.kind == kKindDataFile;
+    earlyStop_ = examination.image.kind == kKindFirmware ? basicEarlyStop(examination.image)
+                                                         : BasicEarlyStop();
     state_.fileStatus = state_.dataFile ? std::string(kDataFileValidatedText)
                                         : firmwareText(examination.summary.productCode,
                                                        examination.summary.version);
@@ -130,7 +130,7 @@ void WebWindow::finish() {
 }
 
 void WebWindow::portLost() {
-    state_.portDetail = kPortLostText;
+    state_.portDetail = state_.uploadRunning ? webPortWentAwayText() : std::string(kPortLostText);
     state_.uploadDetail.clear();
     state_.uploadRunning = false;
     publish();
@@ -165,6 +165,7 @@ void WebWindow::showConnectionStatus(uint32_t status) {
 
 void WebWindow::showBootInfo(uint32_t /*value*/, const BootInfo& info) {
     const BootInfoView view = viewOfBootInfo(info);
+    basicUploadRan_ = (info.deviceId >> 16) == kDeviceTypeOrlan;
     state_.connectionStatus = statusText(view.connectionStatus);
     if (view.notCompatible) {
         state_.uploadStatus = statusText(kStatusFirmwareNotCompatible);
@@ -184,6 +185,7 @@ void WebWindow::showUploadStatus(uint32_t status) {
         // The last count can come before the last record: done is done.
         state_.progress.shown = true;
         state_.progress.done = state_.progress.total;
+        showRecordsNotSent();
     }
     moveToStep(stepAfterUploadStatus(status));
     publish();
@@ -193,4 +195,14 @@ void WebWindow::showProgress(uint32_t done, uint32_t total) {
     state_.uploadStatus = progressText(done, total);
     state_.progress = {std::min(done, total), total, true};
     publish();
+}
+
+void WebWindow::showRecordsNotSent() {
+    // Only the basic upload (the Orlan controller's) stops at a record; which
+    // upload ran is known from the device that answered.
+    if (state_.dataFile || !earlyStop_.stopsEarly || !basicUploadRan_) {
+        return;
+    }
+    state_.uploadDetail =
+        recordsNotSentText(earlyStop_.stopIndex, earlyStop_.stopType, earlyStop_.notSent);
 }

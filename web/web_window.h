@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/contracts.h"
+#include "engine/firmware_check.h"
 #include "platform/web/web_host.h"
 
 struct ProgressView {
@@ -33,7 +34,8 @@ struct WindowState {
     std::string connectionStatus;
     std::string portDetail;  // why the port did not open, or that it went away
     std::string uploadStatus;
-    std::string uploadDetail;  // the device has gone silent during the upload
+    // The device has gone silent during the upload, or records were not sent.
+    std::string uploadDetail;
     ProgressView progress;
     bool uploadRunning = false;
     bool dataFile = false;
@@ -80,9 +82,12 @@ class WebWindow : public iMainDlgCallback {
   private:
     void enableStep(int index);
     void moveToStep(int index);
+    void showRecordsNotSent();
 
     iBootLoaderControl& engine_;
     iWindowView& view_;
     WindowState state_;
     const WebPortOpen& lastOpen_;
+    BasicEarlyStop earlyStop_;     // of the accepted firmware image
+    bool basicUploadRan_ = false;  // the connected device takes the basic upload
 };

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "desktop/window_texts.h"
+#include "app/window_texts.h"
 
 namespace {
 

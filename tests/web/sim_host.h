@@ -40,6 +40,7 @@ class SimHost : public iWebHost {
         if (calls.empty() || calls.back() != "write") {
             calls.push_back("write");
         }
+        lastWrite.assign(bytes, bytes + count);
         device.feed(bytes, count, baud_, pending);
         return true;
     }
@@ -57,6 +58,7 @@ class SimHost : public iWebHost {
     WebPortOpen refusal;             // set to make the next open fail
     bool open = false;
     size_t writes = 0;
+    std::vector<uint8_t> lastWrite;  // the bytes of the last write to the open port
     size_t writesWhileClosed = 0;
 
   private:

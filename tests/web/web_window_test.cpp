@@ -3,6 +3,7 @@
 // which controls the page may offer at each moment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 #include "app/status_codes.h"
 #include "sim_host.h"
 #include "util/utf.h"
-#include "web/line_silence.h"
+#include "web/chosen_file.h"
 #include "web/port_words.h"
 #include "web/web_session.h"
 #include "web_test_files.h"
@@ -183,7 +184,11 @@ TEST(WebWindowTest, LostPortDuringTheUploadGoesBackToStepTwo) {
     rig.host.pending.clear();
     rig.session.portLost();
     EXPECT_EQ(rig.state().step, 2);
-    EXPECT_EQ(rig.state().portDetail, kPortLostText);
+    // The words every front end says, and the browser's own about choosing the port.
+    const std::string& lost = rig.state().portDetail;
+    EXPECT_EQ(lost.rfind("The serial port went away during the upload: ", 0), 0u) << lost;
+    EXPECT_TRUE(contains(lost, "Plug the cable in again, then connect and upload again.")) << lost;
+    EXPECT_TRUE(contains(lost, "Connect asks for the port again.")) << lost;
     EXPECT_FALSE(rig.state().uploadRunning);
     EXPECT_TRUE(rig.state().enabled.connect);
     EXPECT_FALSE(rig.host.open);
@@ -230,21 +235,24 @@ TEST(WebWindowTest, SilentDeviceDuringTheUploadIsPointedOutAfterTenSeconds) {
     ASSERT_TRUE(rig.host.pending.empty());
 
     // 200 ms ticks: nothing at 49, the hint at the 50th, and only once.
-    for (int tick = 1; tick < LineSilence::kHintTicks; ++tick) {
+    for (uint64_t tick = 1; tick < WebSession::kSilenceTicks; ++tick) {
         rig.session.tick();
     }
     EXPECT_EQ(rig.state().uploadDetail, "");
     EXPECT_FALSE(rig.state().enabled.disconnect);
     rig.session.tick();
     const std::string hint = rig.state().uploadDetail;
-    EXPECT_TRUE(contains(hint, "has not answered for 10 s")) << hint;
-    // The frame named is the one the device took in last and left unanswered.
-    char lastCommand[24];
-    std::snprintf(lastCommand, sizeof lastCommand, "(command 0x%02X)",
-                  rig.host.device.content().frames.back().command);
-    EXPECT_TRUE(contains(hint, lastCommand)) << hint;
+    EXPECT_TRUE(contains(hint, "has not answered for 10 seconds")) << hint;
+    // The frame named is the one written last, which the device left unanswered.
+    std::string lastWritten;
+    for (size_t i = 0; i < std::min<size_t>(rig.host.lastWrite.size(), 16); ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%s%02X", i == 0 ? "" : " ", rig.host.lastWrite[i]);
+        lastWritten += hex;
+    }
+    EXPECT_TRUE(contains(hint, "(" + lastWritten + ")")) << hint;
     EXPECT_FALSE(rig.host.device.content().frames.back().answered);
-    EXPECT_TRUE(contains(hint, "115200 baud")) << hint;
+    EXPECT_TRUE(contains(hint, "at 115200 baud")) << hint;
     EXPECT_TRUE(rig.state().enabled.disconnect);
     EXPECT_TRUE(rig.state().uploadRunning);
     const size_t shown = rig.view.states.size();
@@ -273,7 +281,7 @@ TEST(WebWindowTest, DeviceThatAnswersAgainTakesTheSilenceHintBack) {
     std::vector<uint8_t> held;
     held.swap(rig.host.pending);
     ASSERT_FALSE(held.empty());
-    for (int tick = 0; tick < LineSilence::kHintTicks; ++tick) {
+    for (uint64_t tick = 0; tick < WebSession::kSilenceTicks; ++tick) {
         rig.session.tick();
     }
     ASSERT_NE(rig.state().uploadDetail, "");
@@ -282,6 +290,74 @@ TEST(WebWindowTest, DeviceThatAnswersAgainTakesTheSilenceHintBack) {
     EXPECT_FALSE(rig.state().enabled.disconnect);
     rig.runUntilStep(4);
     EXPECT_EQ(rig.state().uploadStatus, statusText(kStatusUploadFinished));
+}
+
+}  // namespace
+
+namespace {
+
+// The window alone, its engine a stand-in: the engine's notifications come from the test.
+class IdleEngine : public iBootLoaderControl {
+  public:
+    void onHeartBeat() override {}
+    void setFile(const WideChar* /*path*/) override {}
+    void connect(uint32_t /*port*/, uint32_t /*speedMode*/, uint32_t /*dataFile*/) override {}
+    void disconnect() override {}
+    void startUpload() override {}
+    void sendCommand6() override {}
+    void sendCommand7() override {}
+};
+
+// A basic upload that stopped at a type it does not know, with records it could
+// send after it, says below "Upload finished." how many were not sent; the
+// streamed upload and a combined image's streamed part say nothing.
+TEST(WebWindowTest, ABasicUploadThatStoppedEarlySaysWhatWasNotSent) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint8_t, uint16_t>> records;  // type, length
+        uint32_t deviceId;
+        std::string note;
+    };
+    const std::vector<std::pair<uint8_t, uint16_t>> typeTwelve = {
+        {1, 1}, {6, 0}, {12, 0}, {1, 1}, {6, 0}};
+    const Case cases[] = {
+        {"basic upload, type 12 then two records", typeTwelve, 0x00010007,
+         "The upload stopped at record 3 (type 12), a type this device's upload does not "
+         "know: the 2 records after it were not sent."},
+        {"streamed upload of the same image", typeTwelve, 0x00020001, ""},
+        {"basic upload, combined image", {{1, 1}, {8, 0}, {9, 0}, {1, 1}}, 0x00010007, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        webtest::ScratchFolder folder;
+        ChosenFile chosen(folder.path());
+        sim::FirmwareImageBuilder image;
+        image.productCode(1).version(1).deviceId(0x00010007).deviceId(0x00020001);
+        for (const auto& [type, length] : c.records) {
+            image.record({type, 0, length, 0});
+        }
+        image.appendPayload(std::vector<uint8_t>(16, 0x11));
+        const std::vector<uint8_t> bytes = image.build();
+        IdleEngine engine;
+        RecordingView view;
+        WebPortOpen lastOpen;
+        WebWindow window(engine, view, lastOpen);
+        window.chooseFile(chosen.store(bytes.data(), bytes.size()), "image.bin");
+        ASSERT_EQ(window.state().step, 2) << window.state().fileDetail;
+        BootInfo info;
+        info.deviceId = c.deviceId;
+        info.bootMode = 3;
+        info.compatible = 1;
+        window.showBootInfo(kStatusReadyToUpload, info);
+        ASSERT_EQ(window.state().step, 3);
+        window.upload();
+        window.showProgress(2, 2);
+        EXPECT_EQ(window.state().uploadDetail, "");
+        window.showUploadStatus(kStatusUploadFinished);
+        EXPECT_EQ(window.state().uploadDetail, c.note);
+        EXPECT_EQ(window.state().uploadStatus, statusText(kStatusUploadFinished));
+        EXPECT_EQ(window.state().step, 4);
+    }
 }
 
 }  // namespace

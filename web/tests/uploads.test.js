@@ -250,18 +250,26 @@ const kCases = [
     },
     {
         name: 'the device silent mid-upload',
-        // The engine module reports no time-out of a silent device yet: the upload
-        // shows its last count for ever.
-        todo: 'the engine shows no line for a device that went silent',
         device: [...kQuenda, '--silent-from-frame', '30'],
         async run(run) {
             const {page} = run;
             await upload(run, 'streamed', false, 'Connected: Ready to upload firmware');
-            // Well beyond the engine's 10 s without an answer.
+            // The hint comes after 10 s without an answer; the upload goes on waiting.
             await waitInPage(
-                page, () => !document.getElementById('portDetail').hidden, null, 30000);
+                page, () => !document.getElementById('uploadDetail').hidden, null, 30000);
+            const hint = await page.evaluate(
+                () => document.getElementById('uploadDetail').textContent);
+            assert.match(hint, /^The device has not answered for 10 seconds\. /);
+            assert.match(hint, /The last frame sent \(([0-9A-F]{2} )*[0-9A-F]{2}\) at \d+ baud is unanswered\. /);
             assert.notEqual(await line(page, 'uploadStatus'), kFinished);
-            assert.notEqual(await currentStep(page), 4);
+            assert.equal(await currentStep(page), 3);
+            // The upload still runs: leaving the page asks first. Disconnect leaves the
+            // silent device, back to step 2, and the page may then be left freely.
+            assert.equal(await page.evaluate(() => dispatchBeforeUnload()), true);
+            assert.equal(await page.isDisabled('#disconnect'), false);
+            await page.click('#disconnect');
+            await waitInPage(page, () => document.getElementById('uploadDetail').hidden, null, kLong);
+            assert.equal(await currentStep(page), 2);
             assert.equal(await page.evaluate(() => dispatchBeforeUnload()), false);
         },
     },
