@@ -55,7 +55,8 @@ upload_at() {
   [ -n "$port" ] || { cat "$folder/simulator.err" >&2; echo "the simulator did not start" >&2; exit 1; }
   # The port by a stable name, as a Raspberry Pi user names it.
   ln -sfn "$port" "$folder/usb-Solvane_Simulated-if00-port0"
-  timeout 120 "$@" upload --port "$folder/usb-Solvane_Simulated-if00-port0" --baud "$baud" \
+  # -k: a program that catches the termination signal but cannot end is killed.
+  timeout -k 10 120 "$@" upload --port "$folder/usb-Solvane_Simulated-if00-port0" --baud "$baud" \
     "$run/sample.bin" >"$folder/upload.out"
   stop_simulator
   cmp "$run/expected/stream.bin" "$folder/received/stream.bin"
@@ -72,8 +73,10 @@ for arch in "${architectures[@]}"; do
   cmake --build "$build" -j "$jobs" --target solvane-upload tests_unit tests_posix tests_e2e >/dev/null
   echo "built in $((SECONDS - started)) s"
   case "$arch" in
-    arm64) run_arm=(qemu-aarch64-static -L /usr/aarch64-linux-gnu) ;;
-    armhf) run_arm=(qemu-arm-static -L /usr/arm-linux-gnueabihf) ;;
+    # The target's own loader and libraries (multiarch), not the cross
+    # toolchain's: see cmake/debian-cross.cmake.
+    arm64) run_arm=(qemu-aarch64-static -L /) ;;
+    armhf) run_arm=(qemu-arm-static -L /) ;;
   esac
   # Each program must really be the target's, not this machine's.
   file_kind=$(file -b "$build/solvane-upload")
@@ -87,7 +90,7 @@ for arch in "${architectures[@]}"; do
   # The suites of frames, upload files, handshake and uploads. The suites with
   # threads on a pseudo-terminal (tests_posix, the engine's end-to-end tests) do
   # not finish under qemu-user on this machine yet, so they are not run here.
-  timeout 300 "${run_arm[@]}" "$build/tests/tests_unit" --gtest_brief=1 \
+  timeout -k 10 300 "${run_arm[@]}" "$build/tests/tests_unit" --gtest_brief=1 \
     --gtest_filter='RequestFramesTest.*:ReplyAssemblerTest.*:ReceivedBytesTest.*:MessageAssemblerTest.*:CommandChannelTest.*:BlockCheckByteTest.*:UploadFileTest.*:FirmwareCheck.*:HandshakeTest.*:FirmwareUploadTest.*:StreamedUploadTest.*:DataTransferTest.*:DispatcherTest.*:PortsListTextTest.*:PortNameOrderTest.*:FrontEndTextsTest.*:Utf.*:EveryPrefix/*'
   echo "tests ran in $((SECONDS - started)) s"
 
