@@ -19,7 +19,10 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${SOLVANE_CROSS_TRIPLET}/pkgconfig:/usr/shar
 # Qt's code generators (moc, rcc) are this machine's.
 set(QT_HOST_PATH /usr)
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake)
-# The target's programs (tests, the man page's --help) run here under qemu-user;
-# -L points the emulator at the cross toolchain's loader and libraries.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${SOLVANE_CROSS_QEMU} -L /usr/${SOLVANE_CROSS_TRIPLET})
+# The target's programs (tests, the man page's --help) run here under qemu-user
+# with the target architecture's own loader and libraries (multiarch, as on the
+# device). Not -L /usr/<triplet>: the cross toolchain's loader there is another
+# build of the C library than the multiarch libc.so.6 the emulator falls back
+# to, and with the two mixed every program that starts a thread crashes or spins.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${SOLVANE_CROSS_QEMU} -L /)
 set(SOLVANE_DEB_ARCH ${SOLVANE_CROSS_DEB_ARCH})

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # The Raspberry Pi builds tested on this machine under qemu-user:
-# - the engine's suites (frames, upload file, handshake, uploads and the rest of
-#   the portable unit tests), the POSIX serial port tests and the engine's
-#   end-to-end uploads against simulated devices on pseudo-terminals, cross-built
-#   and run under the emulator;
+# - every suite of the portable unit tests (frames, upload file, handshake,
+#   uploads, threads and timers), the POSIX serial port tests and the end-to-end
+#   tests (the engine's and solvane-upload's, against simulated devices on
+#   pseudo-terminals), cross-built and run under the emulator; the end-to-end
+#   tests start the ARM solvane-upload through the emulator too;
 # - the ARM solvane-upload against this machine's simulated device on a
 #   pseudo-terminal, at 9600 and at 115200 baud, reaching the port through a
 #   stable name (a link, as /dev/serial/by-id/... is), the device's content
 #   compared with what the image should put there.
-# The end-to-end tests that start solvane-upload as a child process are left to
-# the native build: without binfmt_misc the emulator cannot start an ARM child.
+# Installs the ARM toolchains first (scripts/install-deps.sh arm).
 #   scripts/arm-tests.sh [arm64|armhf]...   (default: both)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,7 +55,8 @@ upload_at() {
   [ -n "$port" ] || { cat "$folder/simulator.err" >&2; echo "the simulator did not start" >&2; exit 1; }
   # The port by a stable name, as a Raspberry Pi user names it.
   ln -sfn "$port" "$folder/usb-Solvane_Simulated-if00-port0"
-  timeout 120 "$@" upload --port "$folder/usb-Solvane_Simulated-if00-port0" --baud "$baud" \
+  # -k: a program that catches the termination signal but cannot end is killed.
+  timeout -k 10 120 "$@" upload --port "$folder/usb-Solvane_Simulated-if00-port0" --baud "$baud" \
     "$run/sample.bin" >"$folder/upload.out"
   stop_simulator
   cmp "$run/expected/stream.bin" "$folder/received/stream.bin"
@@ -72,8 +73,10 @@ for arch in "${architectures[@]}"; do
   cmake --build "$build" -j "$jobs" --target solvane-upload tests_unit tests_posix tests_e2e >/dev/null
   echo "built in $((SECONDS - started)) s"
   case "$arch" in
-    arm64) run_arm=(qemu-aarch64-static -L /usr/aarch64-linux-gnu) ;;
-    armhf) run_arm=(qemu-arm-static -L /usr/arm-linux-gnueabihf) ;;
+    # The target's own loader and libraries (multiarch), not the cross
+    # toolchain's: see cmake/debian-cross.cmake.
+    arm64) run_arm=(qemu-aarch64-static -L /) ;;
+    armhf) run_arm=(qemu-arm-static -L /) ;;
   esac
   # Each program must really be the target's, not this machine's.
   file_kind=$(file -b "$build/solvane-upload")
@@ -83,13 +86,12 @@ for arch in "${architectures[@]}"; do
   esac
 
   echo "== $arch: tests under ${run_arm[0]}"
-  started=$SECONDS
-  # The suites of frames, upload files, handshake and uploads. The suites with
-  # threads on a pseudo-terminal (tests_posix, the engine's end-to-end tests) do
-  # not finish under qemu-user on this machine yet, so they are not run here.
-  timeout 300 "${run_arm[@]}" "$build/tests/tests_unit" --gtest_brief=1 \
-    --gtest_filter='RequestFramesTest.*:ReplyAssemblerTest.*:ReceivedBytesTest.*:MessageAssemblerTest.*:CommandChannelTest.*:BlockCheckByteTest.*:UploadFileTest.*:FirmwareCheck.*:HandshakeTest.*:FirmwareUploadTest.*:StreamedUploadTest.*:DataTransferTest.*:DispatcherTest.*:PortsListTextTest.*:PortNameOrderTest.*:FrontEndTextsTest.*:Utf.*:EveryPrefix/*'
-  echo "tests ran in $((SECONDS - started)) s"
+  for suite in tests_unit tests_posix tests_e2e; do
+    started=$SECONDS
+    # Each bounded, so that a hang under the emulator ends the run.
+    timeout -k 10 900 "${run_arm[@]}" "$build/tests/$suite" --gtest_brief=1
+    echo "$suite ran in $((SECONDS - started)) s"
+  done
 
   echo "== $arch: solvane-upload against the simulated device"
   run=$here/$build/arm-e2e

@@ -24,12 +24,14 @@ host_arch=$(dpkg --print-architecture)
 deb=$here/dist/solvane-uploader_${version}_${host_arch}.deb
 zip=$here/dist/solvane-uploader-$version-windows-x64.zip
 [ -f "$deb" ] && [ -f "$zip" ] || fail "run scripts/package.sh first"
-# How this machine runs each architecture's programs. This machine's package is
+# How this machine runs each architecture's programs (ARM ones with the ARM
+# loader and libraries installed as foreign architectures; see
+# cmake/debian-cross.cmake). This machine's package is
 # always checked; the Raspberry Pi ones (scripts/package.sh --arm) when dist/
 # holds them for this version.
 declare -A run_with=(
-  [arm64]="qemu-aarch64-static -L /usr/aarch64-linux-gnu"
-  [armhf]="qemu-arm-static -L /usr/arm-linux-gnueabihf"
+  [arm64]="qemu-aarch64-static -L /"
+  [armhf]="qemu-arm-static -L /"
   ["$host_arch"]=""
 )
 architectures=("$host_arch")

@@ -37,6 +37,8 @@ arm=(
   "${packages[@]}"
   crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static
   qt6-base-dev:arm64 libqt6svg6:arm64 qt6-base-dev:armhf libqt6svg6:armhf
+  # The loader and C/C++ libraries that run the ARM programs under qemu-user.
+  libc6:arm64 libstdc++6:arm64 libc6:armhf libstdc++6:armhf
 )
 case "$set_name" in
   demo) wanted=("${demo[@]}") ;;

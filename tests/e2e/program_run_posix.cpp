@@ -43,6 +43,19 @@ std::string uploaderPath() {
     return std::string(SOLVANE_BINARY_DIR) + "/solvane-upload";
 }
 
+std::vector<std::string> uploaderEmulator() {
+#ifdef SOLVANE_UPLOADER_EMULATOR
+    std::vector<std::string> words;
+    std::istringstream text(SOLVANE_UPLOADER_EMULATOR);
+    for (std::string word; text >> word;) {
+        words.push_back(word);
+    }
+    return words;
+#else
+    return {};
+#endif
+}
+
 RunningProgram::RunningProgram(const std::vector<std::string>& arguments,
                                const std::vector<std::string>& launcher) {
     int outPipe[2];
@@ -60,6 +73,8 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments,
     resetSignals(attributes);
 
     std::vector<std::string> words = launcher;
+    const std::vector<std::string> emulator = uploaderEmulator();
+    words.insert(words.end(), emulator.begin(), emulator.end());
     words.push_back(uploaderPath());
     words.insert(words.end(), arguments.begin(), arguments.end());
     const std::string program = words.front();

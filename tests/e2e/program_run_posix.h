@@ -53,4 +53,7 @@ ProgramResult runUploaderVia(const std::vector<std::string>& launcher,
                              std::chrono::milliseconds deadline = std::chrono::seconds(60));
 
 std::string uploaderPath();
+// The emulator and its arguments that run a cross-built solvane-upload on this
+// machine (qemu-user for an ARM build); empty for a native build.
+std::vector<std::string> uploaderEmulator();
 std::vector<std::string> splitLines(const std::string& text);
