@@ -1,6 +1,9 @@
 #include "desktop/desktop_session.h"
 
-DesktopSession::DesktopSession(MainWindow::Seams seams) {
+#include <utility>
+
+DesktopSession::DesktopSession(MainWindow::Seams seams, PortOpener opener)
+    : app_(std::move(opener)) {
     window_ =
         std::make_unique<MainWindow>(app_.engine(), app_.model(), app_.line(), std::move(seams));
     app_.attach(window_.get(), window_.get());

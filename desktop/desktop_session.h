@@ -10,7 +10,9 @@
 
 class DesktopSession {
   public:
-    explicit DesktopSession(MainWindow::Seams seams);
+    // opener: opens the port the window chose; the system's serial device when
+    // empty (a test or the screenshot tour gives its own).
+    explicit DesktopSession(MainWindow::Seams seams, PortOpener opener = {});
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Takes screenshots (PNG) of the desktop program solvane-uploader at each of its
-# four steps and of its about box, a refused file, a missing port and a port
-# that goes away mid-upload, into docs/screenshots/desktop-*.png for the
-# README. No display is needed: Qt draws offscreen. The window is driven against
+# four steps and of its about box, a refused file, a missing port, a port
+# that goes away mid-upload, a port another program holds and a port the user
+# may not open, into docs/screenshots/desktop-*.png for the README. No display is needed: Qt draws offscreen. The window is driven against
 # the simulated device keeping line time (simulate --pace), so that step 3 is
 # caught mid-upload.
 #

@@ -4,6 +4,7 @@
 // with the file byte for byte; texts and enabled controls are checked at each step.
 #include <QDir>
 #include <QTemporaryDir>
+#include <atomic>
 #include <memory>
 
 #include "app/front_end_texts.h"
@@ -107,7 +108,8 @@ class DesktopUploadTest : public QObject {
     MainWindow& window() { return session_->window(); }
 
     // The device is served first; the program lists it among the machine's ports.
-    void start(const sim::DeviceConfig& config) {
+    // opener: the port opener the program is given; the system's when empty.
+    void start(const sim::DeviceConfig& config, PortOpener opener = {}) {
         device_ = std::make_unique<sim::PtyServer>(config);
         std::string error;
         QVERIFY2(device_->start(error), error.c_str());
@@ -119,7 +121,7 @@ class DesktopUploadTest : public QObject {
                                                {path, "simulated device"}};
         };
         seams.now = [this] { return clock_; };
-        session_ = std::make_unique<DesktopSession>(seams);
+        session_ = std::make_unique<DesktopSession>(seams, std::move(opener));
         QVERIFY(session_->engineReady());
         window().show();
         QVERIFY(QTest::qWaitForWindowExposed(&window()));
@@ -279,6 +281,52 @@ class DesktopUploadTest : public QObject {
         // The user picks the right port and connects.
         connectAndWaitReady(c);
         QCOMPARE(detail(window(), 2), QString());
+    }
+
+    // A port opener the program is given refuses the port: the window explains
+    // the refusal it reported (held, not allowed), not the system's own view of
+    // the path, and the user can try again.
+    void aRefusalFromTheGivenOpenerIsExplained_data() {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("beginning");
+        QTest::addColumn<QString>("fix");
+        QTest::newRow("held") << static_cast<int>(PortOpenFailure::InUse)
+                              << QStringLiteral("PORT is held by another program.")
+                              << QStringLiteral("sudo fuser -v PORT");
+        QTest::newRow("not allowed") << static_cast<int>(PortOpenFailure::PermissionDenied)
+                                     << QStringLiteral("You may not open PORT")
+                                     << QStringLiteral("give it to the group dialout");
+    }
+    void aRefusalFromTheGivenOpenerIsExplained() {
+        QFETCH(int, failure);
+        QFETCH(QString, beginning);
+        QFETCH(QString, fix);
+        auto opens = std::make_shared<std::atomic<int>>(0);
+        start(basicAt9600().config, [opens, failure](uint8_t, uint32_t) {
+            ++*opens;
+            PortOpenResult result;
+            result.failure = static_cast<PortOpenFailure>(failure);
+            result.error = "refused";
+            return result;
+        });
+        chooseFile(basicAt9600().file());
+        // A path nobody has open and the system says nothing of.
+        const QString port = folder_->filePath(QStringLiteral("ttyHELD"));
+        child<PortBox>(window(), "port")->setEditText(port);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            press(window(), "connect");
+            // The second attempt starts from the first one's status line.
+            QTRY_VERIFY_WITH_TIMEOUT(opens->load() == attempt && !detail(window(), 2).isEmpty(),
+                                     kDeadlineMs);
+            QCOMPARE(statusLine(window(), 2), statusText(kStatusCannotOpenPort));
+            const QString said = detail(window(), 2);
+            QVERIFY2(said.startsWith(beginning.replace(QStringLiteral("PORT"), port)),
+                     qPrintable(said));
+            QVERIFY2(said.contains(fix.replace(QStringLiteral("PORT"), port)), qPrintable(said));
+            QCOMPARE(enabledControls(window()), kStep2Controls);
+            QCOMPARE(opens->load(), attempt);
+        }
+        finish();
     }
 
     // The device drops the line mid-upload, as a pulled adapter does: the window

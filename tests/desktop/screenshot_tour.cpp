@@ -3,15 +3,22 @@
 // so that step 3 is caught mid-upload with the progress bar part-way.
 //
 // Then a refused file, a port that is not there, and a second device that drops
-// the line mid-upload, as a pulled adapter does.
+// the line mid-upload, as a pulled adapter does. Last, a port another program
+// holds and one the user may not open: the tour's own opener refuses the port,
+// and the explanation is made by the shared words from facts the tour gives (a
+// superuser is never refused, and the holder of a pseudo-terminal would be the
+// tour itself).
 //
 //   desktop_screenshot_tour DEVICE_PATH OUTPUT_FOLDER HANGING_UP_DEVICE_PATH
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 
+#include "app/port_advice_texts.h"
 #include "desktop/desktop_session.h"
 #include "sim/image_builder.h"
 #include "window_driver.h"
@@ -51,6 +58,51 @@ bool save(QWidget& widget, const QString& folder, const char* name) {
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// What the window learns of the line: the session's observer, except that a
+// failed open is explained from the facts given here, as the system would tell
+// them on a user's machine.
+class GivenOpenFacts : public iLineFacts {
+  public:
+    PortNotice openFailure() const override {
+        const PortNotice seen = line->openFailure();
+        if (seen.text.empty()) {
+            return seen;
+        }
+        return {seen.cause, explainPortOpenFailure(line->exchange().port, facts)};
+    }
+    PortNotice sharedUse() const override { return line->sharedUse(); }
+    ExchangeFacts exchange() const override { return line->exchange(); }
+
+    const iLineFacts* line = nullptr;  // the session's, once it exists
+    PortOpenFacts facts;
+};
+
+// Connects to a port the tour's opener refuses as the given facts say, and
+// saves the window with its explanation, which must be the shared words and
+// shown whole.
+bool refusedPortShot(MainWindow& window, std::atomic<PortOpenFailure>& refusal,
+                     GivenOpenFacts& given, const PortOpenFacts& facts, const QString& folder,
+                     const char* name) {
+    refusal = facts.failure;
+    given.facts = facts;
+    const QString port = QStringLiteral("/dev/ttyUSB0");
+    child<PortBox>(window, "port")->setEditText(port);
+    const QString expected =
+        QString::fromStdString(explainPortOpenFailure(port.toStdString(), facts));
+    press(window, "connect");
+    if (!waitFor("the refused port to be explained",
+                 [&] { return detail(window, 2) == expected; })) {
+        std::fprintf(stderr, "shown instead: %s\n", qPrintable(detail(window, 2)));
+        return false;
+    }
+    auto* label = child<QLabel>(window, "Step 2 detail");
+    if (!waitFor("the explanation to be shown whole",
+                 [&] { return label->height() >= label->heightForWidth(label->width()); })) {
+        return false;
+    }
+    return save(window, folder, name);
 }
 
 }  // namespace
@@ -173,5 +225,43 @@ int main(int argc, char** argv) {
     waitFor("the step after the lost port", [&] { return nextBox->isEnabled(); });
     next.close();
     second.shutDown();
+
+    // A third window, whose ports are refused as the facts below say.
+    std::atomic<PortOpenFailure> refusal{PortOpenFailure::InUse};
+    PortOpener refusingOpener = [&refusal](uint8_t, uint32_t) {
+        PortOpenResult result;
+        result.failure = refusal.load();
+        const bool held = result.failure == PortOpenFailure::InUse;
+        result.systemError = held ? EBUSY : EACCES;
+        result.error = held ? "Device or resource busy" : "Permission denied";
+        return result;
+    };
+    GivenOpenFacts given;
+    MainWindow::Seams refusedSeams = seams;
+    refusedSeams.lineFacts = &given;
+    DesktopSession third(refusedSeams, refusingOpener);
+    given.line = &third.line();
+    MainWindow& refused = third.window();
+    refused.show();
+    refused.resize(refused.sizeHint());
+    ok = QTest::qWaitForWindowExposed(&refused) && ok;
+    press(refused, "openFile");
+    if (!waitFor("the file to be judged once more", [&] { return !refused.checkingFile(); })) {
+        return 1;
+    }
+    PortOpenFacts held;
+    held.failure = PortOpenFailure::InUse;
+    held.error = "Device or resource busy";
+    held.holders = {{812, "gpsd"}};
+    ok = refusedPortShot(refused, refusal, given, held, folder, "desktop-port-held.png") && ok;
+    PortOpenFacts notAllowed;
+    notAllowed.failure = PortOpenFailure::PermissionDenied;
+    notAllowed.error = "Permission denied";
+    notAllowed.permission = {PermissionCause::NotInGroup, "dialout"};
+    ok = refusedPortShot(refused, refusal, given, notAllowed, folder,
+                         "desktop-permission-refused.png") &&
+         ok;
+    refused.close();
+    third.shutDown();
     return ok ? 0 : 1;
 }
