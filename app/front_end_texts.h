@@ -47,7 +47,6 @@ std::string portWentAwayText(const std::string& port);
 // not know while records it could send followed (stopIndex counts from 0).
 std::string recordsNotSentText(size_t stopIndex, uint8_t stopType, size_t notSent);
 
-
 // Below the upload's status when the device has answered nothing for a while
 // during an upload: what was sent last (its first bytes), at which speed, and
 // what to check. The upload itself goes on waiting.
