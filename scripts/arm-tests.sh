@@ -26,15 +26,7 @@ cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/native -j "$jobs" --target solvane-upload >/dev/null
 native=$here/build/native/solvane-upload
 
-simulator=
-stop_simulator() {
-  if [ -n "$simulator" ] && kill -0 "$simulator" 2>/dev/null; then
-    kill -INT "$simulator"
-    wait "$simulator" || true
-  fi
-  simulator=
-}
-trap stop_simulator EXIT
+source "$here/scripts/simulator.sh"
 
 # One upload of the emulated program to a fresh simulated device; the device's
 # stream and records must be what the image holds.
@@ -43,16 +35,7 @@ upload_at() {
   shift 2
   local folder=$run/$baud
   mkdir -p "$folder"
-  "$native" simulate --initial-baud "$baud" --record "$folder/received" \
-    >"$folder/simulator.out" 2>"$folder/simulator.err" &
-  simulator=$!
-  for _ in $(seq 1 100); do
-    [ -s "$folder/simulator.out" ] && break
-    sleep 0.1
-  done
-  local port
-  port=$(head -n 1 "$folder/simulator.out")
-  [ -n "$port" ] || { cat "$folder/simulator.err" >&2; echo "the simulator did not start" >&2; exit 1; }
+  start_simulator "$native" "$folder" "$baud"
   # The port by a stable name, as a Raspberry Pi user names it.
   ln -sfn "$port" "$folder/usb-Solvane_Simulated-if00-port0"
   # -k: a program that catches the termination signal but cannot end is killed.

@@ -17,15 +17,7 @@ run=build/demo/run
 rm -rf "$run"
 mkdir -p "$run"
 
-simulator=
-stop_simulator() {
-  if [ -n "$simulator" ] && kill -0 "$simulator" 2>/dev/null; then
-    kill -INT "$simulator"
-    wait "$simulator" || true
-  fi
-  simulator=
-}
-trap stop_simulator EXIT
+source "$here/scripts/simulator.sh"
 
 echo
 echo "== A sample Quenda firmware image, made by the project's image builder"
@@ -34,19 +26,7 @@ echo "== A sample Quenda firmware image, made by the project's image builder"
 
 echo
 echo "== Starting the simulated Quenda handset (in its bootloader at 115200 baud)"
-"$tool" simulate --initial-baud 115200 --record "$run/received" \
-  >"$run/simulator.out" 2>"$run/simulator.err" &
-simulator=$!
-for _ in $(seq 1 100); do
-  [ -s "$run/simulator.out" ] && break
-  sleep 0.1
-done
-port=$(head -n 1 "$run/simulator.out")
-if [ -z "$port" ]; then
-  echo "The simulator did not start:" >&2
-  cat "$run/simulator.err" >&2
-  exit 1
-fi
+start_simulator "$tool" "$run" 115200
 echo "The handset answers on $port"
 
 echo
