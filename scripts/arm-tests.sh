@@ -9,7 +9,7 @@
 #   pseudo-terminal, at 9600 and at 115200 baud, reaching the port through a
 #   stable name (a link, as /dev/serial/by-id/... is), the device's content
 #   compared with what the image should put there.
-# Installs the ARM toolchains first (scripts/install-deps.sh arm).
+# Installs the ARM toolchains first (scripts/install-deps.sh packages).
 #   scripts/arm-tests.sh [arm64|armhf]...   (default: both)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +18,7 @@ jobs=$(nproc)
 architectures=("$@")
 [ ${#architectures[@]} -gt 0 ] || architectures=(arm64 armhf)
 
-bash scripts/install-deps.sh arm
+bash scripts/install-deps.sh packages
 
 # The simulated device, the sample image and the expected content come from this
 # machine's build, which shares no protocol code with the engine.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the packages in dist/ as users meet them (after scripts/package.sh):
-# - every .deb (this machine's, and the Raspberry Pi ones when made): lintian reports no error and no warning; its control fields
+# - every .deb (this machine's and the Raspberry Pi ones): lintian reports no
+#   error and no warning; its control fields
 #   (architecture, dependencies with the SVG plug-in the window's icon needs) and
 #   its files (both programs, both man pages, the desktop entry and icon, the
 #   copyright file and the changelog) are what they should be; its solvane-upload,
@@ -10,7 +11,9 @@
 #   desktop entry is valid, and the package removes without leaving a file;
 # - the zip unpacks with matching checksums, and its programs run under Wine from
 #   the unpacked folder: solvane-upload.exe --version, their version resources,
-#   manifests and icons, and the dialog opening and closing.
+#   manifests and icons, and the dialog opening and closing;
+# - the web uploader's zip and single file hold what the page needs and no test
+#   hook, and their policy lets the page reach nothing beyond itself.
 # Installs and removes the package on this machine (as root).
 #   scripts/check-packages.sh
 set -euo pipefail
@@ -26,20 +29,23 @@ zip=$here/dist/solvane-uploader-$version-windows-x64.zip
 [ -f "$deb" ] && [ -f "$zip" ] || fail "run scripts/package.sh first"
 # How this machine runs each architecture's programs (ARM ones with the ARM
 # loader and libraries installed as foreign architectures; see
-# cmake/debian-cross.cmake). This machine's package is
-# always checked; the Raspberry Pi ones (scripts/package.sh --arm) when dist/
-# holds them for this version.
+# cmake/debian-cross.cmake). Every package that scripts/package.sh makes is
+# checked: this machine's and the Raspberry Pi ones (without them when
+# SOLVANE_ARM=0, as package.sh).
 declare -A run_with=(
   [arm64]="qemu-aarch64-static -L /"
   [armhf]="qemu-arm-static -L /"
   ["$host_arch"]=""
 )
 architectures=("$host_arch")
-for arch in arm64 armhf; do
-  if [ "$arch" != "$host_arch" ] && [ -f "$here/dist/solvane-uploader_${version}_${arch}.deb" ]; then
+if [ "${SOLVANE_ARM:-1}" != 0 ]; then
+  for arch in arm64 armhf; do
+    [ "$arch" = "$host_arch" ] && continue
+    [ -f "$here/dist/solvane-uploader_${version}_${arch}.deb" ] ||
+      fail "dist/ has no $arch package of $version: run scripts/package.sh first"
     architectures+=("$arch")
-  fi
-done
+  done
+fi
 
 echo "== Debian packages: lintian, control fields, files, --version"
 echo "checking the packages for: ${architectures[*]}"
@@ -158,4 +164,9 @@ said=$(wine "$folder/solvane-upload.exe" --version </dev/null | tr -d '\r')
 echo "solvane-upload.exe --version: $said"
 SOLVANE_PROGRAM_DIR=$folder wine "$here/build/windows/tests/tests_e2e.exe" \
   --gtest_filter='WindowsPrograms.*' --gtest_brief=1
+
+# The page's files, its policy and the absence of test hooks; the page itself is
+# tried in a browser by scripts/web-test.sh.
+echo "== web uploader: the hosted folder, its zip and the single file"
+node --test web/tests/dist.test.js
 echo "== packages checked"

@@ -2,15 +2,15 @@
 # Installs, from Debian, what a job needs and the machine lacks. Each job names
 # its set, so that the demo does not wait for the test toolchain:
 #   demo      CMake, a compiler and the two header libraries (scripts/demo.sh)
-#   packages  the demo's set, Qt 6, the Windows cross compiler and Wine, and
-#             lintian (scripts/package.sh, scripts/check-packages.sh)
+#   packages  the demo's set, Qt 6, the Windows cross compiler and Wine, lintian,
+#             and for the Raspberry Pi packages the ARM cross toolchains, the ARM
+#             Qt 6 libraries and qemu-user (scripts/package.sh,
+#             scripts/check-packages.sh, scripts/arm-tests.sh)
 #   tests     the packages' set and the test tools (the test command)
-#   arm       the packages' set, the ARM cross toolchains, the ARM Qt 6 libraries
-#             (arm64 and armhf added as foreign architectures) and qemu-user
-#             (scripts/package.sh --arm, scripts/arm-tests.sh). Only this set adds
-#             the foreign architectures: their libraries must be of the same
-#             version as this machine's, so adding them may upgrade many of them.
-#   scripts/install-deps.sh [demo|packages|tests|arm]   (default: tests)
+# The packages' and the tests' sets add arm64 and armhf as foreign architectures:
+# their libraries must be of the same version as this machine's, so adding them
+# may upgrade many of this machine's. The demo's set adds none.
+#   scripts/install-deps.sh [demo|packages|tests]   (default: tests)
 set -euo pipefail
 set_name=${1:-tests}
 
@@ -25,6 +25,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   help2man desktop-file-utils zip unzip ccache dpkg-dev man-db lintian file
   emscripten nodejs node-acorn
+  crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static
+  qt6-base-dev:arm64 libqt6svg6:arm64 qt6-base-dev:armhf libqt6svg6:armhf
+  # The loader and C/C++ libraries that run the ARM programs under qemu-user.
+  libc6:arm64 libstdc++6:arm64 libc6:armhf libstdc++6:armhf
 )
 tests=(
   "${packages[@]}"
@@ -33,28 +37,21 @@ tests=(
   clang libclang-rt-14-dev
   chromium
 )
-arm=(
-  "${packages[@]}"
-  crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static
-  qt6-base-dev:arm64 libqt6svg6:arm64 qt6-base-dev:armhf libqt6svg6:armhf
-  # The loader and C/C++ libraries that run the ARM programs under qemu-user.
-  libc6:arm64 libstdc++6:arm64 libc6:armhf libstdc++6:armhf
-)
 case "$set_name" in
   demo) wanted=("${demo[@]}") ;;
   packages) wanted=("${packages[@]}") ;;
   tests) wanted=("${tests[@]}") ;;
-  arm) wanted=("${arm[@]}") ;;
   *)
-    echo "usage: $0 [demo|packages|tests|arm]" >&2
+    echo "usage: $0 [demo|packages|tests]" >&2
     exit 2
     ;;
 esac
 
 # The ARM packages' libraries come from Debian for those architectures.
 added_architecture=false
-if [ "$set_name" = arm ]; then
+if [ "$set_name" != demo ]; then
   for arch in "${arm_architectures[@]}"; do
+    [ "$arch" != "$(dpkg --print-architecture)" ] || continue
     if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
       dpkg --add-architecture "$arch"
       added_architecture=true

@@ -6,39 +6,37 @@
 #   solvane-uploader_<version>_<arch>.deb       the Linux programs (command line and
 #                                               desktop), man pages, README, copyright,
 #                                               changelog and the web uploader's page
-#                                               (/usr/share/solvane-uploader/), for this machine's
-#                                               architecture and, when asked, for the
+#                                               (/usr/share/solvane-uploader/), for this
+#                                               machine's architecture and for the
 #                                               Raspberry Pi (arm64, armhf; cross-built)
-# Works on a fresh clone: installs what is missing, configures build/native and
-# build/windows (and build/arm64, build/armhf when asked), reusing what the test
-# command left, and builds only what the packages and scripts/check-packages.sh
-# need. Every .deb holds the desktop program: when Qt 6 is missing for an
-# architecture, the script stops and says so.
-# The Raspberry Pi packages are made with --arm (or SOLVANE_ARM=1): their
-# toolchains add arm64 and armhf as foreign architectures to this machine.
-#   scripts/package.sh [--arm]
+#   solvane-uploader-web-<version>.zip and      the web uploader (scripts/package-web.sh)
+#   solvane-uploader.html
+# Works on a fresh clone: installs what is missing (the ARM toolchains add arm64
+# and armhf as foreign architectures to this machine), configures build/native,
+# build/windows, build/arm64 and build/armhf, reusing what the test command left,
+# and builds only what the packages and scripts/check-packages.sh need. Every .deb
+# holds the desktop program: when Qt 6 is missing for an architecture, the script
+# stops and says so.
+# SOLVANE_ARM=0 leaves the Raspberry Pi packages out (a quicker package of this
+# machine's programs; scripts/check-packages.sh then checks without them too).
+#   scripts/package.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 jobs=$(nproc)
 dist=$here/dist
 host_arch=$(dpkg --print-architecture)
-# The Raspberry Pi architectures, each with its toolchain file in cmake/.
+[ $# -eq 0 ] || { echo "usage: [SOLVANE_ARM=0] $0" >&2; exit 2; }
+# The Raspberry Pi architectures, each with its toolchain file in cmake/; on an
+# ARM machine its own architecture is the native build's.
 arm_architectures=()
-case "${1:-}" in
-  --arm) arm_architectures=(arm64 armhf) ;;
-  "") [ "${SOLVANE_ARM:-0}" != 1 ] || arm_architectures=(arm64 armhf) ;;
-  *)
-    echo "usage: $0 [--arm]" >&2
-    exit 2
-    ;;
-esac
-
-if [ ${#arm_architectures[@]} -gt 0 ]; then
-  bash scripts/install-deps.sh arm
-else
-  bash scripts/install-deps.sh packages
+if [ "${SOLVANE_ARM:-1}" != 0 ]; then
+  for arch in arm64 armhf; do
+    [ "$arch" = "$host_arch" ] || arm_architectures+=("$arch")
+  done
 fi
+
+bash scripts/install-deps.sh packages
 
 # Configures a build folder every time: a folder configured before Qt was
 # installed then finds it (CMake looks again for what it did not find), and with

@@ -14,7 +14,8 @@ jobs=$(nproc)
 
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" \
   -DSOLVANE_SANITIZE=ON -DSOLVANE_BENCH=ON >/dev/null
-cmake --build build/asan -j "$jobs" --target solvane-soak
+# With the paced device of the web page's benchmarks, so that it keeps building.
+cmake --build build/asan -j "$jobs" --target solvane-soak solvane-line-device
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The project's test command: installs what is missing, builds the native and the
-# Windows build and runs every test of both. Fails if anything fails.
+# The project's test command: installs what is missing, builds the native, the
+# web, the Windows and the Raspberry Pi builds and runs every test of each. Fails
+# if anything fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -33,15 +34,21 @@ echo "== solvane-upload.exe under Wine against the simulated device"
 bash scripts/cli-wine-e2e.sh
 echo "== Windows build and tests took $((SECONDS - windows_started)) s"
 
-# What users download, from the builds above, and the checks of it: the .deb
-# linted and inspected, installed, run and removed, the zip's programs run under
-# Wine. The Raspberry Pi builds are made and tested apart, by hand
-# (scripts/package.sh --arm, scripts/arm-tests.sh).
+# What users download, from the builds above (and the Raspberry Pi builds,
+# cross-built), and the checks of it: each .deb linted and inspected, this
+# machine's installed, run and removed, the zip's programs run under Wine, the web
+# uploader's files.
 echo "== packages"
 packages_started=$SECONDS
 bash scripts/package.sh
 bash scripts/check-packages.sh
 echo "== packages made and checked in $((SECONDS - packages_started)) s"
+
+# The Raspberry Pi builds' tests under qemu-user, in the build folders that
+# package.sh made.
+arm_started=$SECONDS
+bash scripts/arm-tests.sh
+echo "== ARM builds tested in $((SECONDS - arm_started)) s"
 
 echo "== web uploader"
 bash scripts/web-test.sh

@@ -5,7 +5,8 @@
 //   web_fixtures FOLDER [STREAM_BYTES]
 // Files: streamed.bin (Quenda handset, streamed upload), small.bin (the same with
 // a stream of four chunks, for slow lines), basic.bin (Orlan
-// controller, basic upload), data.bin (astronomical data), incompatible.bin
+// controller, basic upload), long-basic.bin (the same controller, 1023 small
+// records, for the benchmarks), data.bin (astronomical data), incompatible.bin
 // (a Quenda image for another handset), neither.bin (no upload file at all).
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@ constexpr uint32_t kOtherQuenda = sim::identificationWord(2, 9);
 constexpr uint32_t kStreamChunk = 1024;  // the simulated handset's default
 constexpr size_t kDefaultStreamBytes = 64 * 1024;
 constexpr size_t kDataBytes = 5000;  // two whole blocks of 2048 and a short one
+constexpr size_t kLongBasicRecords = 1023;
 
 // Every byte value first (0x11 and 0x13 among them), then varied bytes.
 std::vector<uint8_t> varied(size_t count, uint32_t seed) {
@@ -80,6 +82,22 @@ Fixture basic() {
     return f;
 }
 
+// Many small records, each a frame and its answer: WriteA, StepRecords, WriteB.
+Fixture longBasic(size_t recordCount) {
+    Fixture f;
+    f.image.productCode(1).version(0x01030007).deviceId(kOrlanIdentification);
+    f.image.byteRecordA(0x01);
+    f.records = recordLine(cmd::kWriteA, {0x01});
+    for (size_t i = 1; i + 1 < recordCount; ++i) {
+        const uint8_t step = static_cast<uint8_t>(i);
+        f.image.stepRecord(step);
+        f.records += recordLine(cmd::kWriteStep, {step});
+    }
+    f.image.byteRecordB(0x02);
+    f.records += recordLine(cmd::kWriteB, {0x02});
+    return f;
+}
+
 // The records the streamed upload sends before its stream; the stream is a whole
 // number of chunks, so nothing after it is sent.
 Fixture streamed(uint32_t listedId, size_t streamBytes) {
@@ -125,6 +143,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     const Fixture stream = streamed(kQuendaIdentification, streamBytes);
     const Fixture firmware = basic();
+    const Fixture manyRecords = longBasic(kLongBasicRecords);
     Fixture data;
     data.blocks = varied(kDataBytes, 31);
     const Fixture small = streamed(kQuendaIdentification, 4 * kStreamChunk);
@@ -134,6 +153,7 @@ int main(int argc, char** argv) {
         writeFixture(folder, "streamed", stream.image.build(), stream) &&
         writeFixture(folder, "small", small.image.build(), small) &&
         writeFixture(folder, "basic", firmware.image.build(), firmware) &&
+        writeFixture(folder, "long-basic", manyRecords.image.build(), manyRecords) &&
         writeFixture(folder, "data", sim::buildDataFile(data.blocks), data) &&
         writeFixture(folder, "incompatible", incompatible.image.build(), nothing) &&
         writeFixture(folder, "neither", varied(300, 77), nothing);

@@ -29,8 +29,9 @@ Bytes hex(const std::string& text) {
 
 Bytes longFrame(uint8_t command, const Bytes& data) {
     const size_t length = data.size() + 2;
-    Bytes frame = {0xA2, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8), command,
-                   0x01};
+    Bytes frame;
+    frame.reserve(5 + data.size());
+    frame = {0xA2, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8), command, 0x01};
     frame.insert(frame.end(), data.begin(), data.end());
     return frame;
 }

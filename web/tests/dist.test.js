@@ -8,7 +8,8 @@ const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const {test} = require('node:test');
-const {hostedFolder, singleFile, dist} = require('./support/page_run');
+// Node's own modules only: scripts/check-packages.sh runs this file too.
+const {hostedFolder, singleFile, dist} = require('./support/dist_paths');
 
 const kTestHooks = ['__serialBridge', '__fakeSerial', 'installFakeSerial'];
 const kHostedFiles = [

@@ -8,6 +8,7 @@ const {spawn, execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const tty = require('tty');
+const {WebSocketServer} = require('ws');
 
 const root = path.resolve(__dirname, '../../..');
 const nativeBuild = process.env.SOLVANE_NATIVE_BUILD || path.join(root, 'build/native');
@@ -126,9 +127,64 @@ async function relayPage(context, getDevicePath, log) {
     };
 }
 
+// The same relay over a WebSocket on 127.0.0.1 (see fake_serial.js for what
+// travels on it), for the benchmarks: resolves to {url, stop}.
+function relaySocket(getDevicePath, log) {
+    const server = new WebSocketServer({host: '127.0.0.1', port: 0});
+    const lines = new Set();
+    server.on('connection', (socket, request) => {
+        const query = new URL(request.url, 'ws://127.0.0.1').searchParams;
+        if (query.get('echo')) {
+            // The relay's own round trip, measured by the page.
+            socket.on('message', (bytes) => socket.send(bytes));
+            return;
+        }
+        const baud = Number(query.get('baud'));
+        let line;
+        try {
+            line = new PtyLine(getDevicePath(), baud, {
+                data: (bytes) => socket.send(bytes),
+                gone: () => socket.send('gone'),
+            });
+        } catch (error) {
+            socket.close();
+            return;
+        }
+        lines.add(line);
+        log.opens.push(baud);
+        // Writes are answered in order: the page waits for each before the next.
+        let writing = Promise.resolve();
+        socket.on('message', (bytes) => {
+            writing = writing.then(async () => {
+                const written = await line.write(bytes);
+                socket.send(written ? 'written' : 'unwritten');
+            });
+        });
+        socket.on('close', () => {
+            line.close();
+            lines.delete(line);
+        });
+        socket.send('open');
+    });
+    return new Promise((resolve) => {
+        server.on('listening', () => {
+            resolve({
+                url: 'ws://127.0.0.1:' + server.address().port + '/',
+                stop() {
+                    for (const line of lines) {
+                        line.close();
+                    }
+                    server.close();
+                },
+            });
+        });
+    });
+}
+
 module.exports = {
     startDevice,
     relayPage,
+    relaySocket,
     root,
     nativeBuild
 };

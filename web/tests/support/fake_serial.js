@@ -1,8 +1,13 @@
 // A navigator.serial for the browser tests only, added before the page loads. Its
-// one port relays bytes to the simulated device through the test process (the
-// bindings __serialBridgeOpen/Write/Close, and __serialBridgeFeed/Gone called
-// back into the page). It keeps the rules of the browser's Web Serial that the
-// page must live with:
+// one port relays bytes to the simulated device through the test process, by one
+// of two bridges:
+// - the bindings __serialBridgeOpen/Write/Close, and __serialBridgeFeed/Gone called
+//   back into the page (the tests: nothing but the page's own requests on the
+//   network);
+// - a WebSocket to the test process (config.relayUrl; the benchmarks: a local
+//   socket adds a fraction of a millisecond to each exchange, where a round trip
+//   through the browser's debugging protocol adds several).
+// It keeps the rules of the browser's Web Serial that the page must live with:
 // - open() refuses a port that is open, and can be told to fail as a port held by
 //   another program does ("Failed to open serial port.");
 // - close() refuses while a stream of the port is locked;
@@ -13,7 +18,15 @@
 // Never part of what ships: the packaging check looks for these names in dist/.
 function installFakeSerial(config) {
     const kMaxBufferSize = 16 * 1024 * 1024;
-    const record = {opens: [], requestsWithoutGesture: 0, dropped: 0, closesRefused: 0};
+    // turnaround: from the device's last bytes handed to the page to the page's next
+    // write, the page's own share of each exchange (for the benchmarks).
+    const record = {
+        opens: [],
+        requestsWithoutGesture: 0,
+        dropped: 0,
+        closesRefused: 0,
+        turnaround: {times: [], lastFedAt: null},
+    };
     window.__fakeSerialRecord = record;
 
     function fail(name, message) { return Promise.reject(new DOMException(message, name)); }
@@ -83,7 +96,7 @@ function installFakeSerial(config) {
                 return fail('NetworkError', 'Failed to open serial port.');
             }
             this.state = 'opening';
-            const opened = await window.__serialBridgeOpen(this.id, options.baudRate);
+            const opened = await bridge.open(this.id, options.baudRate);
             if (!opened) {
                 this.state = 'closed';
                 return fail('NetworkError', 'Failed to open serial port.');
@@ -119,7 +132,7 @@ function installFakeSerial(config) {
             this.readableStream = null;
             this.writableStream = null;
             this.readController = null;
-            await window.__serialBridgeClose(this.id);
+            await bridge.close(this.id);
         }
 
         makeReadable() {
@@ -146,7 +159,12 @@ function installFakeSerial(config) {
                         throw new DOMException('The device has been lost.', 'NetworkError');
                     }
                     const bytes = chunk instanceof Uint8Array ? chunk : new Uint8Array(chunk);
-                    const written = await window.__serialBridgeWrite(port.id, toBase64(bytes));
+                    const turnaround = record.turnaround;
+                    if (turnaround.lastFedAt !== null) {
+                        turnaround.times.push(performance.now() - turnaround.lastFedAt);
+                        turnaround.lastFedAt = null;
+                    }
+                    const written = await bridge.write(port.id, bytes);
                     if (!written) {
                         throw new DOMException('Failed to write.', 'NetworkError');
                     }
@@ -169,6 +187,7 @@ function installFakeSerial(config) {
             }
             if (bytes.length > 0) {
                 controller.enqueue(bytes);
+                record.turnaround.lastFedAt = performance.now();
             }
         }
 
@@ -228,18 +247,109 @@ function installFakeSerial(config) {
     }
 
     const serial = new FakeSerial();
-    window.__serialBridgeFeed = (id, text) => {
-        const port = serial.ports.find((p) => p.id === id);
+    const portById = (id) => serial.ports.find((p) => p.id === id);
+    const deviceSent = (id, bytes) => {
+        const port = portById(id);
         if (port) {
-            port.feed(fromBase64(text));
+            port.feed(bytes);
         }
     };
-    window.__serialBridgeGone = (id) => {
-        const port = serial.ports.find((p) => p.id === id);
+    const deviceGone = (id) => {
+        const port = portById(id);
         if (port && !port.gone) {
             port.lose();
         }
     };
+
+    // The test process's bindings; bytes travel as base64 text.
+    function bindingsBridge() {
+        window.__serialBridgeFeed = (id, text) => deviceSent(id, fromBase64(text));
+        window.__serialBridgeGone = deviceGone;
+        return {
+            open: (id, baud) => window.__serialBridgeOpen(id, baud),
+            write: (id, bytes) => window.__serialBridgeWrite(id, toBase64(bytes)),
+            close: (id) => window.__serialBridgeClose(id),
+        };
+    }
+
+    // One WebSocket for each open of a port. The relay answers the open with
+    // "open" (or closes the socket when the line cannot be opened) and each write
+    // with "written" or "unwritten"; binary messages are the device's bytes, and
+    // "gone" is the device going away.
+    function socketBridge(url) {
+        const sockets = new Map();
+        return {
+            open(id, baud) {
+                return new Promise((resolve) => {
+                    const socket = new WebSocket(url + '?baud=' + baud);
+                    socket.binaryType = 'arraybuffer';
+                    const writes = [];
+                    let opened = false;
+                    socket.onmessage = (event) => {
+                        if (event.data instanceof ArrayBuffer) {
+                            deviceSent(id, new Uint8Array(event.data));
+                        } else if (event.data === 'open') {
+                            opened = true;
+                            sockets.set(id, {socket, writes});
+                            resolve(true);
+                        } else if (event.data === 'written' || event.data === 'unwritten') {
+                            writes.shift()(event.data === 'written');
+                        } else if (event.data === 'gone') {
+                            deviceGone(id);
+                        }
+                    };
+                    socket.onclose = () => {
+                        sockets.delete(id);
+                        writes.splice(0).forEach((done) => done(false));
+                        if (!opened) {
+                            resolve(false);
+                        }
+                    };
+                });
+            },
+            write(id, bytes) {
+                const entry = sockets.get(id);
+                if (!entry) {
+                    return Promise.resolve(false);
+                }
+                return new Promise((resolve) => {
+                    entry.writes.push(resolve);
+                    entry.socket.send(bytes);
+                });
+            },
+            async close(id) {
+                const entry = sockets.get(id);
+                if (entry) {
+                    sockets.delete(id);
+                    entry.socket.close();
+                }
+            },
+        };
+    }
+
+    const bridge = config.relayUrl ? socketBridge(config.relayUrl) : bindingsBridge();
+    // The socket relay's own round trip: a byte sent and echoed, count times.
+    window.__fakeSerialRelayRoundTrip = (count) => new Promise((resolve) => {
+        const socket = new WebSocket(config.relayUrl + '?echo=1');
+        socket.binaryType = 'arraybuffer';
+        let left = count;
+        let sentAt = 0;
+        let totalMs = 0;
+        const send = () => {
+            sentAt = performance.now();
+            socket.send(new Uint8Array([0x55]));
+        };
+        socket.onopen = send;
+        socket.onmessage = () => {
+            totalMs += performance.now() - sentAt;
+            if (--left > 0) {
+                send();
+            } else {
+                socket.close();
+                resolve(totalMs / count);
+            }
+        };
+    });
     if (config.withoutSerial) {
         delete Navigator.prototype.serial;
         return;

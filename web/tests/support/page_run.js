@@ -8,12 +8,9 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {installFakeSerial} = require('./fake_serial');
-const {startDevice, relayPage, root, nativeBuild} = require('./device');
+const {startDevice, relayPage, relaySocket, nativeBuild} = require('./device');
 const {serveFolder} = require('./browser');
-
-const dist = process.env.SOLVANE_DIST || path.join(root, 'dist');
-const hostedFolder = path.join(dist, 'web');
-const singleFile = path.join(dist, 'solvane-uploader.html');
+const {dist, hostedFolder, singleFile} = require('./dist_paths');
 
 // The upload files and what the device must receive of each, made once.
 let fixtureFolder = null;
@@ -33,16 +30,30 @@ const kSources = {
     file: async () => ({url: 'file://' + singleFile, requests: [], close: async () => {}}),
 };
 
-// options: { source, device: [simulate args] | null, serial: fake serial config }
+// options: { source, device: [simulate args] | null, serial: fake serial config,
+//            relay: 'bindings' (the default) or 'socket',
+//            startDevice: (args, recordFolder) => device (the default: simulate) }
+// The socket relay is the benchmarks': the page's policy forbids connections, so
+// its context sets the policy aside, which the tests never do.
 async function openPage(browser, options) {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'solvane-web-run-'));
     const record = path.join(work, 'received');
-    const device = options.device ? await startDevice(options.device, record) : null;
+    const start = options.startDevice || startDevice;
+    const device = options.device ? await start(options.device, record) : null;
     const source = await kSources[options.source]();
-    const context = await browser.newContext({viewport: {width: 820, height: 800}});
+    const bySocket = options.relay === 'socket';
+    const context =
+        await browser.newContext({viewport: {width: 820, height: 800}, bypassCSP: bySocket});
     const log = {opens: [], consoleErrors: [], requests: []};
-    const stopRelay = await relayPage(context, () => device.path, log);
     const serial = Object.assign({usbVendorId: 0x0403, usbProductId: 0x6015}, options.serial);
+    let stopRelay;
+    if (bySocket) {
+        const relay = await relaySocket(() => device.path, log);
+        serial.relayUrl = relay.url;
+        stopRelay = relay.stop;
+    } else {
+        stopRelay = await relayPage(context, () => device.path, log);
+    }
     await context.addInitScript(installFakeSerial, serial);
     const page = await context.newPage();
     page.on('console', (message) => {
@@ -59,12 +70,8 @@ async function openPage(browser, options) {
         fixture: (name) => path.join(fixtures(), name + '.bin'),
         expected: (name, file) => fs.readFileSync(path.join(fixtures(), name + '.expected', file)),
         received: (file) => fs.readFileSync(path.join(record, file)),
-        // Ends the device (which writes what it received), then the page.
-        async stopDevice() {
-            if (device) {
-                await device.stop();
-            }
-        },
+        // Ends the device (which writes what it received); what its stop gives.
+        async stopDevice() { return device ? device.stop() : undefined; },
         async close() {
             await context.close();
             stopRelay();
