@@ -69,12 +69,27 @@ for arch in "${architectures[@]}"; do
   esac
 
   echo "== $arch: tests under ${run_arm[0]}"
-  for suite in tests_unit tests_posix tests_e2e; do
+  for suite in tests_unit tests_posix; do
     started=$SECONDS
     # Each bounded, so that a hang under the emulator ends the run.
     timeout -k 10 900 "${run_arm[@]}" "$build/tests/$suite" --gtest_brief=1
     echo "$suite ran in $((SECONDS - started)) s"
   done
+  # The end-to-end tests mostly wait on the line's time and on time-outs, as the
+  # native ones do under ctest -j: three shards at once.
+  started=$SECONDS
+  shards=3
+  failed=0
+  for ((shard = 0; shard < shards; shard++)); do
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard timeout -k 10 900 \
+      "${run_arm[@]}" "$build/tests/tests_e2e" --gtest_brief=1 >"$build/e2e-shard-$shard.log" 2>&1 &
+  done
+  for ((shard = 0; shard < shards; shard++)); do
+    wait -n || failed=1
+  done
+  cat "$build"/e2e-shard-*.log
+  [ "$failed" = 0 ] || { echo "$0: $arch tests_e2e failed (see above)" >&2; exit 1; }
+  echo "tests_e2e ran in $((SECONDS - started)) s ($shards shards at once)"
 
   echo "== $arch: solvane-upload against the simulated device"
   run=$here/$build/arm-e2e
