@@ -22,7 +22,8 @@ while [ $# -gt 0 ]; do
 done
 
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DSOLVANE_BENCH=ON -DSOLVANE_TESTS=OFF >/dev/null
-cmake --build build/bench -j "$jobs" --target solvane-upload solvane-bench >/dev/null
+# solvane-line-device: the paced device of the web page's benchmarks (web/tests/bench.js).
+cmake --build build/bench -j "$jobs" --target solvane-upload solvane-bench solvane-line-device >/dev/null
 args=(--cli "$here/build/bench/solvane-upload" "${quick[@]}" "${only[@]}")
 if [ "$wine" = 1 ] && command -v wine >/dev/null; then
   cmake -S . -B build/bench-win -DCMAKE_BUILD_TYPE=Release -DSOLVANE_TESTS=OFF \
