@@ -5,167 +5,152 @@
 
 const assert = require('node:assert/strict');
 const fs = require('fs');
-const {after, before, describe, test} = require('node:test');
-const {launchBrowser} = require('./support/browser');
-const {openPage} = require('./support/page_run');
+const {test} = require('node:test');
+const {eachSource} = require('./support/each_source');
 const {waitInPage} = require('./support/wait');
 
 const kReady = {
     timeout: 30000
 };
 
-for (const source of ['hosted', 'file']) {
-    describe('the page from ' + (source === 'hosted' ? 'its hosted folder' : 'file://'), () => {
-        let browser;
-        before(async () => {
-            browser = await launchBrowser();
-        });
-        after(async () => {
-            await browser.close();
-        });
-
-        async function withPage(serial, body) {
-            const run = await openPage(browser, {source, device: null, serial});
-            try {
-                await body(run);
-            } finally {
-                await run.close();
-            }
+eachSource((source, open) => {
+    async function withPage(serial, body) {
+        const run = await open({device: null, serial});
+        try {
+            await body(run);
+        } finally {
+            await run.close();
         }
+    }
 
-        test('starts at step 1 with the window\'s words and only Open file enabled', async () => {
-            await withPage({}, async ({page, log}) => {
-                await page.waitForSelector('html[data-ready=true]', kReady);
-                assert.match(await page.title(), /^Solvane Uploader 1\.3\. \(/);
-                const headings = await page.locator('h2[id^=heading]').allInnerTexts();
-                assert.deepEqual(headings, [
-                    'Step 1: Select the file',
-                    'Step 2: Connect to the device',
-                    'Step 3:Upload the file to the device',
-                    'Step 4: Upload finished',
-                ]);
-                assert.equal(await page.locator('#step1').getAttribute('aria-current'), 'step');
-                for (const name of ['Open file...', 'About...']) {
-                    assert.equal(await page.getByRole('button', {name}).isEnabled(), true, name);
+    test('starts at step 1 with the window\'s words and only Open file enabled', async () => {
+        await withPage({}, async ({page, log}) => {
+            await page.waitForSelector('html[data-ready=true]', kReady);
+            assert.match(await page.title(), /^Solvane Uploader 1\.3\. \(/);
+            const headings = await page.locator('h2[id^=heading]').allInnerTexts();
+            assert.deepEqual(headings, [
+                'Step 1: Select the file',
+                'Step 2: Connect to the device',
+                'Step 3:Upload the file to the device',
+                'Step 4: Upload finished',
+            ]);
+            assert.equal(await page.locator('#step1').getAttribute('aria-current'), 'step');
+            for (const name of ['Open file...', 'About...']) {
+                assert.equal(await page.getByRole('button', {name}).isEnabled(), true, name);
+            }
+            for (const name of ['Connect', 'Disconnect', 'Press to start uploading']) {
+                for (const b of await page.getByRole('button', {name, exact: true}).all()) {
+                    assert.equal(await b.isDisabled(), true, name);
                 }
-                for (const name of ['Connect', 'Disconnect', 'Press to start uploading']) {
-                    for (const b of await page.getByRole('button', {name, exact: true}).all()) {
-                        assert.equal(await b.isDisabled(), true, name);
-                    }
-                }
-                const box =
-                    page.getByRole('checkbox', {name: 'Connect at 115200 Baud (Check for Ostrel)'});
-                assert.equal(await box.isDisabled(), true);
-                // The names assistive technology reads, as in the desktop window.
-                for (const name of ['Step 1 status', 'Step 2 status', 'Step 3 status', 'Port']) {
-                    assert.equal(
-                        await page.getByRole('textbox', {name, exact: true}).count(), 1, name);
-                }
-                assert.equal(
-                    await page.getByRole('progressbar', {name: 'Upload progress'}).count(), 1);
-                assert.equal(
-                    await page.locator('#step1 h2').evaluate((h) => getComputedStyle(h).fontWeight),
-                    '700');
-                assert.deepEqual(log.consoleErrors, []);
-            });
-        });
-
-        test('About opens and closes by keyboard and shows the About texts', async () => {
-            await withPage({}, async ({page}) => {
-                await page.waitForSelector('html[data-ready=true]', kReady);
-                await page.getByRole('button', {name: 'About...'}).focus();
-                await page.keyboard.press('Enter');
-                const dialog = page.getByRole('dialog');
-                assert.equal(await dialog.isVisible(), true);
-                const text = await dialog.innerText();
-                for (const line
-                         of ['Solvane Uploader v. 1.3.',
-                             'For uploading files onto Solvane products:',
-                             '- Orlan/Ostrel telescope controller firmware',
-                             '- Solvane Quenda firmware',
-                             '- Solvane Quenda astronomical database',
-                             'Made by Solvane for its telescope owners.',
-                ]) {
-                    assert.ok(text.includes(line), line);
-                }
-                await page.keyboard.press('Escape');
-                assert.equal(await dialog.isVisible(), false);
-            });
-        });
-
-        test('a file dropped on the page is taken as the chosen file', async () => {
-            await withPage({}, async (run) => {
-                const {page} = run;
-                await page.waitForSelector('html[data-ready=true]', kReady);
-                const bytes = [...fs.readFileSync(run.fixture('basic'))];
-                await page.evaluate((content) => {
-                    const transfer = new DataTransfer();
-                    transfer.items.add(new File([new Uint8Array(content)], 'basic.bin'));
-                    document.body.dispatchEvent(new DragEvent(
-                        'drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
-                }, bytes);
-                await waitInPage(
-                    page, () => document.getElementById('fileStatus').value !== '', null, 30000);
-                assert.equal(
-                    await page.locator('#fileStatus').inputValue(),
-                    'Validated: Orlan Firmware, version: 01.03.00.07');
-                assert.equal(await page.locator('#step2').getAttribute('aria-current'), 'step');
-                // The keyboard goes on with step 2.
-                assert.equal(await page.evaluate(() => document.activeElement.id), 'connect');
-            });
-        });
-
-        test('Connect asks the browser\'s chooser only from the click', async () => {
-            await withPage({chooser: 'dismiss'}, async (run) => {
-                const {page} = run;
-                await page.waitForSelector('html[data-ready=true]', kReady);
-                assert.match(await page.locator('#chooserNote').innerText(), /browser's own/);
-                // Nothing asks for a port without the user's gesture.
-                assert.equal(
-                    await page.evaluate(() => window.__fakeSerialRecord.requestsWithoutGesture), 0);
-            });
-        });
-
-        test(
-            'a browser without serial ports gets a page that names those that have them',
-            async () => {
-                await withPage({withoutSerial: true}, async ({page}) => {
-                    await page.waitForSelector('#noSerial:not([hidden])', kReady);
-                    const text = await page.locator('#noSerial').innerText();
-                    for (const browserName of ['Chrome', 'Edge', 'Opera', 'Chromium']) {
-                        assert.ok(text.includes(browserName), browserName);
-                    }
-                    assert.equal(await page.locator('button').count(), 0);
-                    assert.equal(await page.locator('#window').count(), 0);
-                });
-            });
-
-        test('makes no request beyond its own files, and its policy forbids any', async () => {
-            await withPage({}, async ({page, log, source}) => {
-                await page.waitForSelector('html[data-ready=true]', kReady);
-                const origin = new URL(source.url).origin;
-                for (const url of log.requests) {
-                    const own = source.url.startsWith('file:') ?
-                        url.startsWith('file:') || url.startsWith('data:') :
-                        url.startsWith(origin);
-                    assert.ok(own, url);
-                }
-                const policy = await page.locator('meta[http-equiv="Content-Security-Policy"]')
-                                   .getAttribute('content');
-                assert.match(policy, /default-src 'none'/);
-                assert.doesNotMatch(policy, /https?:|\*/);
-                // A request the page might try elsewhere is refused by the policy itself.
-                const refused = await page.evaluate(async () => {
-                    try {
-                        await fetch('http://192.0.2.1/');
-                        return false;
-                    } catch (error) {
-                        return true;
-                    }
-                });
-                assert.equal(refused, true);
-                assert.equal(log.requests.some((url) => url.includes('192.0.2.1')), false);
-            });
+            }
+            const box =
+                page.getByRole('checkbox', {name: 'Connect at 115200 Baud (Check for Ostrel)'});
+            assert.equal(await box.isDisabled(), true);
+            // The names assistive technology reads, as in the desktop window.
+            for (const name of ['Step 1 status', 'Step 2 status', 'Step 3 status', 'Port']) {
+                assert.equal(await page.getByRole('textbox', {name, exact: true}).count(), 1, name);
+            }
+            assert.equal(await page.getByRole('progressbar', {name: 'Upload progress'}).count(), 1);
+            assert.equal(
+                await page.locator('#step1 h2').evaluate((h) => getComputedStyle(h).fontWeight),
+                '700');
+            assert.deepEqual(log.consoleErrors, []);
         });
     });
-}
+
+    test('About opens and closes by keyboard and shows the About texts', async () => {
+        await withPage({}, async ({page}) => {
+            await page.waitForSelector('html[data-ready=true]', kReady);
+            await page.getByRole('button', {name: 'About...'}).focus();
+            await page.keyboard.press('Enter');
+            const dialog = page.getByRole('dialog');
+            assert.equal(await dialog.isVisible(), true);
+            const text = await dialog.innerText();
+            for (const line
+                     of ['Solvane Uploader v. 1.3.',
+                         'For uploading files onto Solvane products:',
+                         '- Orlan/Ostrel telescope controller firmware',
+                         '- Solvane Quenda firmware',
+                         '- Solvane Quenda astronomical database',
+                         'Made by Solvane for its telescope owners.',
+            ]) {
+                assert.ok(text.includes(line), line);
+            }
+            await page.keyboard.press('Escape');
+            assert.equal(await dialog.isVisible(), false);
+        });
+    });
+
+    test('a file dropped on the page is taken as the chosen file', async () => {
+        await withPage({}, async (run) => {
+            const {page} = run;
+            await page.waitForSelector('html[data-ready=true]', kReady);
+            const bytes = [...fs.readFileSync(run.fixture('basic'))];
+            await page.evaluate((content) => {
+                const transfer = new DataTransfer();
+                transfer.items.add(new File([new Uint8Array(content)], 'basic.bin'));
+                document.body.dispatchEvent(new DragEvent(
+                    'drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+            }, bytes);
+            await waitInPage(
+                page, () => document.getElementById('fileStatus').value !== '', null, 30000);
+            assert.equal(
+                await page.locator('#fileStatus').inputValue(),
+                'Validated: Orlan Firmware, version: 01.03.00.07');
+            assert.equal(await page.locator('#step2').getAttribute('aria-current'), 'step');
+            // The keyboard goes on with step 2.
+            assert.equal(await page.evaluate(() => document.activeElement.id), 'connect');
+        });
+    });
+
+    test('Connect asks the browser\'s chooser only from the click', async () => {
+        await withPage({chooser: 'dismiss'}, async (run) => {
+            const {page} = run;
+            await page.waitForSelector('html[data-ready=true]', kReady);
+            assert.match(await page.locator('#chooserNote').innerText(), /browser's own/);
+            // Nothing asks for a port without the user's gesture.
+            assert.equal(
+                await page.evaluate(() => window.__fakeSerialRecord.requestsWithoutGesture), 0);
+        });
+    });
+
+    test('a browser without serial ports gets a page that names those that have them', async () => {
+        await withPage({withoutSerial: true}, async ({page}) => {
+            await page.waitForSelector('#noSerial:not([hidden])', kReady);
+            const text = await page.locator('#noSerial').innerText();
+            for (const browserName of ['Chrome', 'Edge', 'Opera', 'Chromium']) {
+                assert.ok(text.includes(browserName), browserName);
+            }
+            assert.equal(await page.locator('button').count(), 0);
+            assert.equal(await page.locator('#window').count(), 0);
+        });
+    });
+
+    test('makes no request beyond its own files, and its policy forbids any', async () => {
+        await withPage({}, async ({page, log, source}) => {
+            await page.waitForSelector('html[data-ready=true]', kReady);
+            const origin = new URL(source.url).origin;
+            for (const url of log.requests) {
+                const own = source.url.startsWith('file:') ?
+                    url.startsWith('file:') || url.startsWith('data:') :
+                    url.startsWith(origin);
+                assert.ok(own, url);
+            }
+            const policy = await page.locator('meta[http-equiv="Content-Security-Policy"]')
+                               .getAttribute('content');
+            assert.match(policy, /default-src 'none'/);
+            assert.doesNotMatch(policy, /https?:|\*/);
+            // A request the page might try elsewhere is refused by the policy itself.
+            const refused = await page.evaluate(async () => {
+                try {
+                    await fetch('http://192.0.2.1/');
+                    return false;
+                } catch (error) {
+                    return true;
+                }
+            });
+            assert.equal(refused, true);
+            assert.equal(log.requests.some((url) => url.includes('192.0.2.1')), false);
+        });
+    });
+});

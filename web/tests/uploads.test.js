@@ -5,9 +5,8 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const {after, before, describe, test} = require('node:test');
-const {launchBrowser} = require('./support/browser');
-const {openPage} = require('./support/page_run');
+const {test} = require('node:test');
+const {eachSource} = require('./support/each_source');
 const {waitInPage} = require('./support/wait');
 
 const kQuenda = [];
@@ -257,10 +256,12 @@ const kCases = [
             // The hint comes after 10 s without an answer; the upload goes on waiting.
             await waitInPage(
                 page, () => !document.getElementById('uploadDetail').hidden, null, 30000);
-            const hint = await page.evaluate(
-                () => document.getElementById('uploadDetail').textContent);
+            const hint =
+                await page.evaluate(() => document.getElementById('uploadDetail').textContent);
             assert.match(hint, /^The device has not answered for 10 seconds\. /);
-            assert.match(hint, /The last frame sent \(([0-9A-F]{2} )*[0-9A-F]{2}\) at \d+ baud is unanswered\. /);
+            assert.match(
+                hint,
+                /The last frame sent \(([0-9A-F]{2} )*[0-9A-F]{2}\) at \d+ baud is unanswered\. /);
             assert.notEqual(await line(page, 'uploadStatus'), kFinished);
             assert.equal(await currentStep(page), 3);
             // The upload still runs: leaving the page asks first. Disconnect leaves the
@@ -268,7 +269,8 @@ const kCases = [
             assert.equal(await page.evaluate(() => dispatchBeforeUnload()), true);
             assert.equal(await page.isDisabled('#disconnect'), false);
             await page.click('#disconnect');
-            await waitInPage(page, () => document.getElementById('uploadDetail').hidden, null, kLong);
+            await waitInPage(
+                page, () => document.getElementById('uploadDetail').hidden, null, kLong);
             assert.equal(await currentStep(page), 2);
             assert.equal(await page.evaluate(() => dispatchBeforeUnload()), false);
         },
@@ -281,31 +283,21 @@ async function readLog(run) {
     return {opens: run.opens};
 }
 
-for (const source of ['hosted', 'file']) {
-    describe('the page from ' + (source === 'hosted' ? 'its hosted folder' : 'file://'), () => {
-        let browser;
-        before(async () => {
-            browser = await launchBrowser();
+eachSource((source, open) => {
+    for (const c of kCases) {
+        test(c.name, {timeout: 3 * kLong, todo: c.todo}, async () => {
+            const run = await open({device: c.device, serial: c.serial});
+            try {
+                await run.page.waitForSelector('html[data-ready=true]', {timeout: kLong});
+                await run.page.evaluate(installBeforeUnloadProbe);
+                await c.run(run);
+                assert.deepEqual(run.log.consoleErrors, []);
+            } finally {
+                await run.close();
+            }
         });
-        after(async () => {
-            await browser.close();
-        });
-
-        for (const c of kCases) {
-            test(c.name, {timeout: 3 * kLong, todo: c.todo}, async () => {
-                const run = await openPage(browser, {source, device: c.device, serial: c.serial});
-                try {
-                    await run.page.waitForSelector('html[data-ready=true]', {timeout: kLong});
-                    await run.page.evaluate(installBeforeUnloadProbe);
-                    await c.run(run);
-                    assert.deepEqual(run.log.consoleErrors, []);
-                } finally {
-                    await run.close();
-                }
-            });
-        }
-    });
-}
+    }
+});
 
 // Whether the page would ask before being left: a cancelable beforeunload that
 // the page's handler cancels.
