@@ -1,6 +1,6 @@
 #include "app/step_rules.h"
 
-#include "app/status_codes.h"
+#include "engine/status_codes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // One copy, so that both follow the same rules.
 #include <cstdint>
 
-#include "app/boot_info.h"
+#include "engine/boot_info.h"
 
 // Step indexes: step N of the window has index N - 1.
 constexpr int kStepSelectFile = 0;

@@ -27,7 +27,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/status_codes.h"
 #include "bench/engine_alone.h"
 #include "bench/engine_rig.h"
 #include "bench/line_analysis.h"
@@ -35,6 +34,7 @@
 #include "bench/process_runner_posix.h"
 #include "bench/pty_round_trip_posix.h"
 #include "bench/upload_cases.h"
+#include "engine/status_codes.h"
 #include "sim/image_builder.h"
 
 namespace {

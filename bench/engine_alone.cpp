@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/status_codes.h"
 #include "bench/paced_device_posix.h"
 #include "engine/boot_protocol.h"
 #include "engine/engine_state.h"
+#include "engine/status_codes.h"
 #include "sim/device_core.h"
 #include "sim/image_builder.h"
 #include "util/utf.h"

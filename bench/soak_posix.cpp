@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "app/status_codes.h"
 #include "bench/engine_rig.h"
 #include "bench/upload_cases.h"
 #include "engine/dispatcher.h"
+#include "engine/status_codes.h"
 #include "sim/image_builder.h"
 #include "sim/pty_server_posix.h"
 #include "util/utf.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/status_codes.h"
+#include "engine/status_codes.h"
 #include "util/utf.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/boot_info.h"
 #include "cli/upload_output.h"
+#include "engine/boot_info.h"
 
 std::string statusEvent(StatusLine line, uint32_t code);
 std::string bootInfoEvent(const BootInfo& info);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/app_model.h"
-#include "app/status_codes.h"
+#include "engine/status_codes.h"
 
 UserMessageQueue::UserMessageQueue() : lastHeard_(Clock::now().time_since_epoch().count()) {}
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/front_end_texts.h"
-#include "app/status_codes.h"
+#include "engine/status_codes.h"
 #include "util/utf.h"
 
 TextUploadOutput::TextUploadOutput(std::FILE* out, std::FILE* err, ProgressForm form,

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "app/front_end_texts.h"
-#include "app/status_codes.h"
 #include "cli/connection_advice.h"
 #include "cli/exit_codes.h"
 #include "engine/device_types.h"
+#include "engine/status_codes.h"
 
 bool isFailureStatus(uint32_t code) {
     const WideChar* message = statusMessage(code);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/boot_info.h"
 #include "app/front_end_texts.h"
+#include "engine/boot_info.h"
 #include "engine/firmware_check.h"
 
 // The dialog line a status belongs to; JSON names it.

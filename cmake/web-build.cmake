@@ -1,6 +1,6 @@
 # The engine in WebAssembly for the web page (Debian's emscripten): the same
-# engine/ and app/ sources, the single-threaded drive of platform/web/ and the
-# page's window of web/. No threads, no pipe: nothing of the native drive,
+# engine/ and app/ sources, the engine's single-threaded drive (engine/web/), the
+# page's host (platform/web/) and the page's window of web/. No threads, no pipe: nothing of the native drive,
 # Qt, Win32 or POSIX is compiled here. Included from the top-level CMakeLists.txt
 # when the toolchain is emscripten's.
 set(SOLVANE_WEB_EXCLUDED
@@ -8,7 +8,7 @@ set(SOLVANE_WEB_EXCLUDED
   engine/comm_control.cpp engine/command_channel.cpp engine/port_link.cpp
   # The heartbeat thread (the page's timer ticks instead) and the session built on
   # the threaded drive (web/web_session.* wires the browser's).
-  app/heart_beat.cpp app/app_session.cpp app/winmain_win32.cpp)
+  app/heart_beat.cpp app/app_session.cpp)
 
 function(solvane_web_sources out)
   set(result "")
@@ -28,7 +28,7 @@ endfunction()
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
   "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 
-solvane_web_sources(WEB_CORE_SOURCES util/*.cpp app/*.cpp engine/*.cpp platform/web/*.cpp)
+solvane_web_sources(WEB_CORE_SOURCES util/*.cpp app/*.cpp engine/*.cpp engine/web/*.cpp platform/web/*.cpp)
 list(REMOVE_ITEM WEB_CORE_SOURCES "${CMAKE_SOURCE_DIR}/platform/web/js_host_web.cpp")
 add_library(solvane_web_core STATIC ${WEB_CORE_SOURCES})
 

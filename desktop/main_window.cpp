@@ -23,7 +23,6 @@
 #include "app/file_examination.h"
 #include "app/front_end_texts.h"
 #include "app/line_observer.h"
-#include "app/status_codes.h"
 #include "app/step_rules.h"
 #include "desktop/about_dialog.h"
 #include "desktop/file_refusal.h"
@@ -31,6 +30,7 @@
 #include "desktop/window_parts.h"
 #include "desktop/window_texts.h"
 #include "engine/device_types.h"
+#include "engine/status_codes.h"
 
 namespace {
 

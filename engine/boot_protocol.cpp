@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/status_codes.h"
+#include "engine/status_codes.h"
 
 BootProtocol::BootProtocol(iNotificationListener& listener, iSerialLink& link, FrameTrace trace)
     : listener_(listener), link_(link), frames_(link), trace_(std::move(trace)) {}

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/contracts.h"
+#include "engine/engine_contracts.h"
 #include "engine/engine_state.h"
 #include "engine/frame_trace.h"
 #include "engine/protocol.h"

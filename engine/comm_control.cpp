@@ -12,7 +12,7 @@
 CommControl::CommControl(iNotificationListener& listener, PortOpener opener, EngineOptions options)
     : channel_(std::make_shared<CommandChannel>()),
       sharedPath_(std::make_unique<PathSlot>()),
-      link_(std::make_unique<SerialLink>(channel_, std::move(opener), options.trace)),
+      link_(std::make_unique<PortLink>(channel_, std::move(opener), options.trace)),
       protocol_(std::make_unique<BootProtocol>(listener, *link_, options.trace)),
       dispatcher_(std::make_unique<Dispatcher>(listener, *link_, *protocol_, *sharedPath_)),
       engineStop_(std::make_unique<Event>(Event::Mode::ManualReset)) {

@@ -7,12 +7,12 @@
 #include <mutex>
 #include <thread>
 
-#include "app/contracts.h"
+#include "engine/engine_contracts.h"
 #include "engine/frame_trace.h"
 #include "platform/serial_port.h"
 
 class CommandChannel;
-class SerialLink;
+class PortLink;
 class BootProtocol;
 class Dispatcher;
 class PathSlot;
@@ -55,7 +55,7 @@ class CommControl : public iBootLoaderControl {
 
     std::shared_ptr<CommandChannel> channel_;
     std::unique_ptr<PathSlot> sharedPath_;
-    std::unique_ptr<SerialLink> link_;
+    std::unique_ptr<PortLink> link_;
     std::unique_ptr<BootProtocol> protocol_;
     std::unique_ptr<Dispatcher> dispatcher_;
     std::unique_ptr<Event> engineStop_;

@@ -2,10 +2,10 @@
 // bytes in chunks, ask the device for the block's check byte and confirm it.
 #include <algorithm>
 
-#include "app/status_codes.h"
 #include "engine/boot_commands.h"
 #include "engine/boot_protocol.h"
 #include "engine/reply_frame.h"
+#include "engine/status_codes.h"
 
 void BootProtocol::beginDataTransfer() {
     // Sizes from which no transfer can be made are refused before anything goes

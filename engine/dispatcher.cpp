@@ -1,7 +1,7 @@
 #include "engine/dispatcher.h"
 
-#include "app/status_codes.h"
 #include "engine/channel_message.h"
+#include "engine/status_codes.h"
 
 Dispatcher::Dispatcher(iNotificationListener& listener, iSerialLink& link, iProtocol& protocol,
                        PathSlot& sharedPath)

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/contracts.h"
+#include "engine/engine_contracts.h"
 #include "engine/path_slot.h"
 #include "engine/protocol.h"
 #include "engine/serial_link.h"

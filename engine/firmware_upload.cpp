@@ -4,13 +4,13 @@
 // the bulk of the image as long frames.
 #include <algorithm>
 
-#include "app/status_codes.h"
 #include "engine/boot_commands.h"
 #include "engine/boot_protocol.h"
 #include "engine/channel_message.h"
 #include "engine/device_types.h"
 #include "engine/firmware_check.h"
 #include "engine/reply_frame.h"
+#include "engine/status_codes.h"
 
 namespace {
 

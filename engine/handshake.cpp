@@ -1,11 +1,11 @@
 // The connection handshake: identify the device, find its bootloader (restarting
 // the device into it when needed), read its identity and, for most device types,
 // move the line to 115200 baud. Counted in heartbeat ticks, never in clock time.
-#include "app/status_codes.h"
 #include "engine/boot_commands.h"
 #include "engine/boot_protocol.h"
 #include "engine/device_types.h"
 #include "engine/reply_frame.h"
+#include "engine/status_codes.h"
 
 namespace {
 

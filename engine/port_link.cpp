@@ -5,7 +5,7 @@
 // What the reader thread shares with the engine. It is shared so that a reader
 // that does not end in time can be left running safely: it keeps the port, its
 // stop event and the channel alive, and closes the port itself when it ends.
-struct SerialLink::Reader {
+struct PortLink::Reader {
     std::shared_ptr<SerialPort> port;
     std::shared_ptr<CommandChannel> channel;
     Event stop{Event::Mode::ManualReset};
@@ -15,14 +15,14 @@ struct SerialLink::Reader {
     bool abandoned = false;
 };
 
-SerialLink::SerialLink(std::shared_ptr<CommandChannel> channel, PortOpener opener, FrameTrace trace)
+PortLink::PortLink(std::shared_ptr<CommandChannel> channel, PortOpener opener, FrameTrace trace)
     : channel_(std::move(channel)), opener_(std::move(opener)), trace_(std::move(trace)) {}
 
-SerialLink::~SerialLink() {
+PortLink::~PortLink() {
     closePort();
 }
 
-bool SerialLink::openPort(uint8_t portNumber, uint8_t speedMode) {
+bool PortLink::openPort(uint8_t portNumber, uint8_t speedMode) {
     const uint32_t baud = speedMode == 2 ? 115200 : 9600;
     PortOpenResult opened =
         opener_ ? opener_(portNumber, baud) : PortOpenResult{nullptr, "no port opener"};
@@ -35,7 +35,7 @@ bool SerialLink::openPort(uint8_t portNumber, uint8_t speedMode) {
     return true;
 }
 
-void SerialLink::startReader() {
+void PortLink::startReader() {
     if (!port_ || reader_) {
         return;
     }
@@ -45,7 +45,7 @@ void SerialLink::startReader() {
     readerThread_ = std::thread(runReader, reader_);
 }
 
-void SerialLink::runReader(std::shared_ptr<Reader> reader) {
+void PortLink::runReader(std::shared_ptr<Reader> reader) {
     uint8_t buffer[kReadBufferSize];
     for (;;) {
         size_t got = 0;
@@ -71,13 +71,13 @@ void SerialLink::runReader(std::shared_ptr<Reader> reader) {
     reader->ended.notify_all();
 }
 
-void SerialLink::setPortSpeed(uint32_t baud) {
+void PortLink::setPortSpeed(uint32_t baud) {
     if (port_) {
         port_->setSpeed(baud);
     }
 }
 
-void SerialLink::writeFrame(const uint8_t* bytes, size_t count) {
+void PortLink::writeFrame(const uint8_t* bytes, size_t count) {
     if (!port_) {
         return;
     }
@@ -89,7 +89,7 @@ void SerialLink::writeFrame(const uint8_t* bytes, size_t count) {
     port_->write(bytes, count, kWriteTimeoutMs);
 }
 
-void SerialLink::closePort() {
+void PortLink::closePort() {
     bool readerEnded = true;
     if (reader_) {
         reader_->stop.set();
@@ -114,6 +114,6 @@ void SerialLink::closePort() {
     port_.reset();
 }
 
-void SerialLink::pause(int milliseconds) {
+void PortLink::pause(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

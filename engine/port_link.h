@@ -15,14 +15,14 @@
 #include "engine/serial_link.h"
 #include "platform/serial_port.h"
 
-class SerialLink : public iSerialLink {
+class PortLink : public iSerialLink {
   public:
     static constexpr int kWriteTimeoutMs = 10000;
     static constexpr int kReaderStopWaitMs = 10000;
     static constexpr size_t kReadBufferSize = 128;
 
-    SerialLink(std::shared_ptr<CommandChannel> channel, PortOpener opener, FrameTrace trace);
-    ~SerialLink();
+    PortLink(std::shared_ptr<CommandChannel> channel, PortOpener opener, FrameTrace trace);
+    ~PortLink();
 
     bool openPort(uint8_t portNumber, uint8_t speedMode) override;
     void startReader() override;

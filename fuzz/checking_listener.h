@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/contracts.h"
-#include "app/status_codes.h"
+#include "engine/status_codes.h"
 #include "fuzz/fuzz_input.h"
 
 namespace fuzz {

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/status_codes.h"
 #include "engine/channel_message.h"
 #include "engine/dispatcher.h"
 #include "engine/message_assembler.h"
 #include "engine/path_slot.h"
+#include "engine/status_codes.h"
 #include "fuzz/checking_link.h"
 #include "fuzz/fuzz_input.h"
 

@@ -7,8 +7,8 @@
 
 #include "app/file_examination.h"
 #include "app/front_end_texts.h"
-#include "app/status_codes.h"
 #include "app/step_rules.h"
+#include "engine/status_codes.h"
 #include "ui/about_box.h"
 #include "ui/resource.h"
 #include "ui/win_text.h"

@@ -8,7 +8,7 @@
 
 #include "app/app_model.h"
 #include "app/silence_watch.h"
-#include "platform/web/drive_web.h"
+#include "engine/web/web_drive.h"
 #include "web/chosen_file.h"
 #include "web/web_window.h"
 

@@ -4,9 +4,9 @@
 
 #include "app/file_examination.h"
 #include "app/front_end_texts.h"
-#include "app/status_codes.h"
 #include "app/step_rules.h"
 #include "engine/device_types.h"
+#include "engine/status_codes.h"
 #include "util/utf.h"
 #include "web/port_words.h"
 

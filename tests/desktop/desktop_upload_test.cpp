@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "app/front_end_texts.h"
-#include "app/status_codes.h"
 #include "desktop/desktop_session.h"
 #include "e2e/engine_e2e_support.h"
+#include "engine/status_codes.h"
 #include "sim/pty_server_posix.h"
 #include "window_driver.h"
 

@@ -18,8 +18,8 @@
 
 #include "app/app_model.h"
 #include "app/line_observer.h"
-#include "app/status_codes.h"
 #include "desktop/web_link.h"
+#include "engine/status_codes.h"
 #include "sim/image_builder.h"
 #include "util/utf.h"
 #include "window_driver.h"

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/status_codes.h"
 #include "com_port_claim_win32.h"
+#include "engine/status_codes.h"
 #include "engine_e2e_support.h"
 #include "gui_session_win32.h"
 #include "ui/application.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/status_codes.h"
+#include "engine/status_codes.h"
 #include "engine/upload_file.h"
 #include "engine_e2e_fixture_posix.h"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/status_codes.h"
+#include "engine/status_codes.h"
 #include "engine_e2e_fixture_posix.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "app/line_observer.h"
-#include "app/status_codes.h"
 #include "engine/comm_control.h"
+#include "engine/status_codes.h"
 #include "support/notification_waiter.h"
 #include "support/pseudo_terminal_posix.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "app/status_codes.h"
+#include "engine/status_codes.h"
 #include "main_dialog_fixture.h"
 #include "ui/win_text.h"
 

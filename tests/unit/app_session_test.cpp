@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app_session.h"
-#include "app/status_codes.h"
+#include "engine/status_codes.h"
 #include "support/memory_port.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/status_codes.h"
 #include "cli/exit_codes.h"
 #include "cli/upload_flow.h"
+#include "engine/status_codes.h"
 
 namespace {
 

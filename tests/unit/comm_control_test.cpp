@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/status_codes.h"
 #include "engine/comm_control.h"
+#include "engine/status_codes.h"
 #include "support/memory_port.h"
 #include "support/notification_waiter.h"
 

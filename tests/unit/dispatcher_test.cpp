@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/status_codes.h"
 #include "engine/channel_message.h"
 #include "engine/dispatcher.h"
 #include "engine/message_assembler.h"
+#include "engine/status_codes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/status_codes.h"
 #include "engine/boot_protocol.h"
+#include "engine/status_codes.h"
 #include "support/protocol_harness.h"
 
 namespace {

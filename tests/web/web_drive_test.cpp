@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/status_codes.h"
-#include "platform/web/drive_web.h"
+#include "engine/status_codes.h"
+#include "engine/web/web_drive.h"
 #include "sim/image_builder.h"
 #include "sim_host.h"
 #include "support/fake_listener.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/front_end_texts.h"
-#include "app/status_codes.h"
+#include "engine/status_codes.h"
 #include "sim_host.h"
 #include "util/utf.h"
 #include "web/chosen_file.h"

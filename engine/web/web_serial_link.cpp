@@ -1,4 +1,4 @@
-#include "platform/web/serial_link_web.h"
+#include "engine/web/web_serial_link.h"
 
 bool WebSerialLink::openPort(uint8_t /*portNumber*/, uint8_t speedMode) {
     // The page opens the port the user chose; the engine's port number has no

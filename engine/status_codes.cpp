@@ -1,4 +1,4 @@
-#include "app/status_codes.h"
+#include "engine/status_codes.h"
 
 namespace {
 

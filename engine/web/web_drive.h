@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/contracts.h"
 #include "engine/boot_protocol.h"
 #include "engine/dispatcher.h"
+#include "engine/engine_contracts.h"
 #include "engine/frame_trace.h"
 #include "engine/path_slot.h"
-#include "platform/web/serial_link_web.h"
+#include "engine/web/web_serial_link.h"
 
 namespace channel {
 struct CommandMessage;

@@ -1,4 +1,4 @@
-#include "platform/web/drive_web.h"
+#include "engine/web/web_drive.h"
 
 #include "engine/channel_commands.h"
 
