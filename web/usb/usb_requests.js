@@ -1,0 +1,63 @@
+// What the adapters' drivers share: control requests that fail when the chip does
+// not take them, the line coding block of CDC (PL2303 takes the same one), and the
+// bulk endpoints of an interface.
+'use strict';
+
+// A request the chip stalls, or a transfer that fails, ends the set-up: a chip
+// that does not take its family's requests cannot carry the line.
+async function usbRequestOut(device, setup, data) {
+    const result = await device.controlTransferOut(setup, data);
+    if (result.status !== 'ok') {
+        throw new Error(usbRequestName(setup) + ' answered ' + result.status);
+    }
+}
+
+async function usbRequestIn(device, setup, length) {
+    const result = await device.controlTransferIn(setup, length);
+    if (result.status !== 'ok' || !result.data || result.data.byteLength < length) {
+        throw new Error(usbRequestName(setup) + ' answered ' + result.status);
+    }
+    return new Uint8Array(result.data.buffer, result.data.byteOffset, result.data.byteLength);
+}
+
+function usbRequestName(setup) {
+    return setup.requestType + ' request 0x' + setup.request.toString(16) + ' (value 0x' +
+        setup.value.toString(16) + ', index 0x' + setup.index.toString(16) + ')';
+}
+
+function littleEndian32(number) {
+    return new Uint8Array([number & 0xff, (number >>> 8) & 0xff, (number >>> 16) & 0xff,
+        (number >>> 24) & 0xff]);
+}
+
+// dwDTERate, then one stop bit (0), no parity (0), 8 data bits.
+function lineCoding8N1(baud) {
+    const block = new Uint8Array(7);
+    block.set(littleEndian32(baud), 0);
+    block[6] = 8;
+    return block;
+}
+
+// The first bulk IN and bulk OUT endpoints of an interface's current setting.
+function bulkEndpoints(usbInterface) {
+    const endpoints = usbInterface.alternate.endpoints;
+    const find = (direction) => endpoints.find((e) => e.type === 'bulk' && e.direction === direction);
+    const inward = find('in');
+    const outward = find('out');
+    if (!inward || !outward) {
+        throw new Error('interface ' + usbInterface.interfaceNumber + ' has no bulk endpoint pair');
+    }
+    return {
+        in: inward.endpointNumber,
+        inPacketSize: inward.packetSize,
+        out: outward.endpointNumber,
+    };
+}
+
+function usbInterfaceNumbered(device, number) {
+    const found = device.configuration.interfaces.find((i) => i.interfaceNumber === number);
+    if (!found) {
+        throw new Error('the adapter has no interface ' + number);
+    }
+    return found;
+}
