@@ -11,22 +11,30 @@ const {loadUsbScripts} = require('./support/usb_scripts');
 
 const {UsbSerialPort} = loadUsbScripts();
 
-const vendorOut = (request, value, index, data = []) =>
-    ['out', 'vendor', 'device', request, value, index, data];
+const vendorOut =
+    (request, value, index, data = []) => ['out', 'vendor', 'device', request, value, index, data];
 const vendorIn = (request, value, length) => ['in', 'vendor', 'device', request, value, 0, length];
-const interfaceOut = (request, value, index, data = []) =>
-    ['out', 'vendor', 'interface', request, value, index, data];
-const classOut = (request, value, index, data = []) =>
-    ['out', 'class', 'interface', request, value, index, data];
+const interfaceOut =
+    (request, value, index,
+     data = []) => ['out', 'vendor', 'interface', request, value, index, data];
+const classOut =
+    (request, value, index,
+     data = []) => ['out', 'class', 'interface', request, value, index, data];
 
 // SET_LINE_CODING's block: the rate, little-endian, then 1 stop bit, no parity, 8 bits.
 const kLineCoding9600 = [0x80, 0x25, 0x00, 0x00, 0, 0, 8];
 const kLineCoding115200 = [0x00, 0xc2, 0x01, 0x00, 0, 0, 8];
 
 const kPl2303HxOpening = [
-    vendorIn(0x01, 0x8484, 1), vendorOut(0x01, 0x0404, 0), vendorIn(0x01, 0x8484, 1),
-    vendorIn(0x01, 0x8383, 1), vendorIn(0x01, 0x8484, 1), vendorOut(0x01, 0x0404, 1),
-    vendorIn(0x01, 0x8484, 1), vendorIn(0x01, 0x8383, 1), vendorOut(0x01, 0x0000, 1),
+    vendorIn(0x01, 0x8484, 1),
+    vendorOut(0x01, 0x0404, 0),
+    vendorIn(0x01, 0x8484, 1),
+    vendorIn(0x01, 0x8383, 1),
+    vendorIn(0x01, 0x8484, 1),
+    vendorOut(0x01, 0x0404, 1),
+    vendorIn(0x01, 0x8484, 1),
+    vendorIn(0x01, 0x8383, 1),
+    vendorOut(0x01, 0x0000, 1),
     vendorOut(0x01, 0x0001, 0),
 ];
 
@@ -47,11 +55,18 @@ const kFamilies = [
     },
     {
         name: 'FTDI FT2232H (port A, 12 MHz clock)',
-        device: {vendorId: 0x0403, productId: 0x6010, bcdDevice: 0x0700,
-            interfaces: vendorSerialInterfaces(512)},
+        device: {
+            vendorId: 0x0403,
+            productId: 0x6010,
+            bcdDevice: 0x0700,
+            interfaces: vendorSerialInterfaces(512)
+        },
         setUp: [
-            vendorOut(0x00, 0x0000, 1), vendorOut(0x04, 0x0008, 1), vendorOut(0x02, 0x0000, 1),
-            vendorOut(0x01, 0x0303, 1), vendorOut(0x09, 1, 1),
+            vendorOut(0x00, 0x0000, 1),
+            vendorOut(0x04, 0x0008, 1),
+            vendorOut(0x02, 0x0000, 1),
+            vendorOut(0x01, 0x0303, 1),
+            vendorOut(0x09, 1, 1),
         ],
         // 1250 and 104.125 of 12 MHz; bit 17 (12 MHz) in the index's high byte, port A low.
         at9600: [vendorOut(0x03, 0x04e2, 0x0201)],
@@ -61,11 +76,10 @@ const kFamilies = [
         name: 'Prolific PL2303HX',
         device: {vendorId: 0x067b, productId: 0x2303, bcdDevice: 0x0300},
         setUp: [
-            ...kPl2303HxOpening,
-            vendorOut(0x01, 0x0002, 0x44),
-            vendorOut(0x01, 0x0008, 0), vendorOut(0x01, 0x0009, 0),  // reset both pipes
-            vendorOut(0x01, 0x0000, 0),                              // no flow control
-            classOut(0x22, 0x0003, 0),                               // DTR and RTS on
+            ...kPl2303HxOpening, vendorOut(0x01, 0x0002, 0x44), vendorOut(0x01, 0x0008, 0),
+            vendorOut(0x01, 0x0009, 0),  // reset both pipes
+            vendorOut(0x01, 0x0000, 0),  // no flow control
+            classOut(0x22, 0x0003, 0),   // DTR and RTS on
         ],
         at9600: [classOut(0x20, 0, 0, kLineCoding9600)],
         at115200: [classOut(0x20, 0, 0, kLineCoding115200)],
@@ -76,7 +90,9 @@ const kFamilies = [
         setUp: [
             ...kPl2303HxOpening,
             vendorOut(0x01, 0x0002, 0x24),
-            vendorOut(0x01, 0x0008, 0), vendorOut(0x01, 0x0009, 0), vendorOut(0x01, 0x0000, 0),
+            vendorOut(0x01, 0x0008, 0),
+            vendorOut(0x01, 0x0009, 0),
+            vendorOut(0x01, 0x0000, 0),
             classOut(0x22, 0x0003, 0),
         ],
         at9600: [classOut(0x20, 0, 0, kLineCoding9600)],
@@ -84,12 +100,17 @@ const kFamilies = [
     },
     {
         name: 'Prolific PL2303GT (HXN)',
-        device: {vendorId: 0x067b, productId: 0x23c3, bcdDevice: 0x0100,
-            answers: (setup) => (setup.request === 0x81 && setup.value === 0x0a ? [0xe8] : undefined)},
+        device: {
+            vendorId: 0x067b,
+            productId: 0x23c3,
+            bcdDevice: 0x0100,
+            answers: (setup) =>
+                (setup.request === 0x81 && setup.value === 0x0a ? [0xe8] : undefined)
+        },
         setUp: [
-            vendorOut(0x80, 0x07, 0x03),           // reset both pipes
-            vendorIn(0x81, 0x0a, 1),               // flow control register: 0xe8
-            vendorOut(0x80, 0x0a, 0xe0 | 0x1c),    // its flow bits to "none", the rest kept
+            vendorOut(0x80, 0x07, 0x03),         // reset both pipes
+            vendorIn(0x81, 0x0a, 1),             // flow control register: 0xe8
+            vendorOut(0x80, 0x0a, 0xe0 | 0x1c),  // its flow bits to "none", the rest kept
             classOut(0x22, 0x0003, 0),
         ],
         at9600: [classOut(0x20, 0, 0, kLineCoding9600)],
@@ -97,12 +118,16 @@ const kFamilies = [
     },
     {
         name: 'WCH CH340 (version 0x31)',
-        device: {vendorId: 0x1a86, productId: 0x7523, bcdDevice: 0x0254,
-            answers: (setup) => (setup.request === 0x5f ? [0x31, 0x00] : undefined)},
+        device: {
+            vendorId: 0x1a86,
+            productId: 0x7523,
+            bcdDevice: 0x0254,
+            answers: (setup) => (setup.request === 0x5f ? [0x31, 0x00] : undefined)
+        },
         setUp: [
-            vendorIn(0x5f, 0, 2),             // version
-            vendorOut(0xa1, 0, 0),            // serial init
-            vendorOut(0xa4, 0xff9f, 0),       // DTR and RTS on (inverted)
+            vendorIn(0x5f, 0, 2),        // version
+            vendorOut(0xa1, 0, 0),       // serial init
+            vendorOut(0xa4, 0xff9f, 0),  // DTR and RTS on (inverted)
         ],
         // Registers 0x12/0x13: prescaler 2, divisor 256 - 78; prescaler 3, 256 - 52;
         // bit 7 of the prescaler: no holding. Line control 0xc3: RX, TX, 8 bits.
@@ -111,8 +136,12 @@ const kFamilies = [
     },
     {
         name: 'WCH CH341 before version 0x30 (fixed 8N1, no line control register)',
-        device: {vendorId: 0x1a86, productId: 0x5523, bcdDevice: 0x0304,
-            answers: (setup) => (setup.request === 0x5f ? [0x27, 0x00] : undefined)},
+        device: {
+            vendorId: 0x1a86,
+            productId: 0x5523,
+            bcdDevice: 0x0304,
+            answers: (setup) => (setup.request === 0x5f ? [0x27, 0x00] : undefined)
+        },
         setUp: [vendorIn(0x5f, 0, 2), vendorOut(0xa1, 0, 0), vendorOut(0xa4, 0xff9f, 0)],
         at9600: [vendorOut(0x9a, 0x1312, 0xb282)],
         at115200: [vendorOut(0x9a, 0x1312, 0xcc83)],
@@ -121,10 +150,11 @@ const kFamilies = [
         name: 'Silicon Labs CP2102',
         device: {vendorId: 0x10c4, productId: 0xea60, bcdDevice: 0x0100},
         setUp: [
-            interfaceOut(0x00, 0x0001, 0),    // IFC_ENABLE
-            interfaceOut(0x03, 0x0800, 0),    // SET_LINE_CTL: 8 bits, no parity, 1 stop bit
-            interfaceOut(0x13, 0, 0, [1, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]),  // SET_FLOW
-            interfaceOut(0x07, 0x0303, 0),    // SET_MHS: DTR and RTS on
+            interfaceOut(0x00, 0x0001, 0),  // IFC_ENABLE
+            interfaceOut(0x03, 0x0800, 0),  // SET_LINE_CTL: 8 bits, no parity, 1 stop bit
+            interfaceOut(
+                0x13, 0, 0, [1, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]),  // SET_FLOW
+            interfaceOut(0x07, 0x0303, 0),  // SET_MHS: DTR and RTS on
         ],
         at9600: [interfaceOut(0x1e, 0, 0, [0x80, 0x25, 0x00, 0x00])],
         at115200: [interfaceOut(0x1e, 0, 0, [0x00, 0xc2, 0x01, 0x00])],
@@ -139,7 +169,13 @@ const kFamilies = [
     },
 ];
 
-const k8N1 = {dataBits: 8, stopBits: 1, parity: 'none', flowControl: 'none', bufferSize: 8192};
+const k8N1 = {
+    dataBits: 8,
+    stopBits: 1,
+    parity: 'none',
+    flowControl: 'none',
+    bufferSize: 8192
+};
 
 for (const family of kFamilies) {
     test(family.name + ': the set-up, 9600, then the change to 115200', async () => {
@@ -157,7 +193,8 @@ for (const family of kFamilies) {
 }
 
 test('every interface the driver talks through is claimed, and released at close', async () => {
-    const device = new FakeUsbDevice({vendorId: 0x1209, productId: 0x0001, interfaces: cdcAcmInterfaces()});
+    const device =
+        new FakeUsbDevice({vendorId: 0x1209, productId: 0x0001, interfaces: cdcAcmInterfaces()});
     const port = new UsbSerialPort(device);
     await port.open({...k8N1, baudRate: 9600});
     assert.deepEqual(device.configuration.interfaces.map((i) => i.claimed), [true, true]);
@@ -172,4 +209,40 @@ test('a chip that stalls a request of its set-up is not opened, and is closed ag
     await assert.rejects(port.open({...k8N1, baudRate: 9600}), {name: 'NotSupportedError'});
     assert.equal(device.opened, false);
     assert.equal(port.readable, null);
+});
+
+// CH34x registers 0x12 (prescaler) and 0x13 (256 - divisor) for the rates of the
+// chip's register table as WCH's driver programs them, and 921600, which only the
+// 12 MHz clock (prescaler bit 2) reaches within 1 %.
+const kCh34xRegisters = [
+    [2400, 0x01, 0xd9],
+    [4800, 0x02, 0x64],
+    [9600, 0x02, 0xb2],
+    [19200, 0x02, 0xd9],
+    [38400, 0x03, 0x64],
+    [115200, 0x03, 0xcc],
+    [921600, 0x07, 0xf3],
+];
+
+test('CH34x prescaler and divisor registers for each rate', () => {
+    const {ch34xSpeedRegisters} = loadUsbScripts();
+    for (const [baud, prescaler, divisor] of kCh34xRegisters) {
+        assert.deepEqual(ch34xSpeedRegisters(baud), {prescaler, divisor}, baud + ' baud');
+    }
+});
+
+test('the family is told by the ids, CDC-ACM by its interfaces, anything else is unknown', () => {
+    const {usbSerialFamily} = loadUsbScripts();
+    const kIds = [
+        [{vendorId: 0x0403, productId: 0x6015}, 'ftdi'],
+        [{vendorId: 0x067b, productId: 0x23d3}, 'pl2303'],
+        [{vendorId: 0x1a86, productId: 0x7523}, 'ch34x'],
+        [{vendorId: 0x10c4, productId: 0xea70}, 'cp210x'],
+        [{vendorId: 0x2e8a, productId: 0x000a, interfaces: cdcAcmInterfaces()}, 'cdc-acm'],
+        [{vendorId: 0x2e8a, productId: 0x000a}, null],
+        [{vendorId: 0x10c4, productId: 0x8a2a}, null],
+    ];
+    for (const [ids, family] of kIds) {
+        assert.equal(usbSerialFamily(new FakeUsbDevice(ids)), family, JSON.stringify(ids));
+    }
 });

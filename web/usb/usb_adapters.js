@@ -46,8 +46,9 @@ function usbSerialDriver(family, device) {
 // adapter of theirs that the page does not drive can be named), and every device
 // with a communications-class interface.
 function usbSerialFilters() {
-    return kUsbSerialFamilies.map((f) => ({vendorId: f.vendorId}))
-        .concat([{classCode: kCdcClass.communications}]);
+    return kUsbSerialFamilies.map((f) => ({vendorId: f.vendorId})).concat([
+        {classCode: kCdcClass.communications}
+    ]);
 }
 
 // "0403:6001", as lsusb and the system's device lists write the ids.

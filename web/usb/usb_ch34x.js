@@ -57,7 +57,8 @@ class Ch34xDriver {
     }
 
     async setUp() {
-        const version = await usbRequestIn(this.device, this.setup(kCh34xRequest.readVersion, 0, 0), 2);
+        const version =
+            await usbRequestIn(this.device, this.setup(kCh34xRequest.readVersion, 0, 0), 2);
         this.version = version[0];
         await usbRequestOut(this.device, this.setup(kCh34xRequest.serialInit, 0, 0));
         await usbRequestOut(this.device, this.setup(kCh34xRequest.modemControl, kCh34xDtrRtsOn, 0));
@@ -72,7 +73,8 @@ class Ch34xDriver {
         await usbRequestOut(
             this.device, this.setup(kCh34xRequest.writeRegisters, kCh34xSpeedRegisters, index));
         if (this.version >= kCh34xFirstLineControlVersion) {
-            await usbRequestOut(this.device,
+            await usbRequestOut(
+                this.device,
                 this.setup(kCh34xRequest.writeRegisters, kCh34xLineRegisters, kCh34xLine8N1));
         }
     }

@@ -48,12 +48,14 @@ class Cp210xDriver {
     received(bytes) { return bytes; }
 
     send(request, value, data) {
-        return usbRequestOut(this.device, {
-            requestType: 'vendor',
-            recipient: 'interface',
-            request,
-            value,
-            index: this.interfaceNumber,
-        }, data);
+        return usbRequestOut(
+            this.device, {
+                requestType: 'vendor',
+                recipient: 'interface',
+                request,
+                value,
+                index: this.interfaceNumber,
+            },
+            data);
     }
 }

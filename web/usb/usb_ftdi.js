@@ -31,9 +31,12 @@ const kFtdiChips = {
     0x0400: {name: 'FT232BM', fractions: 'eighths', multiPort: false, portInIndex: false},
     0x0500: {name: 'FT2232C', fractions: 'eighths', multiPort: true, portInIndex: true},
     0x0600: {name: 'FT232R', fractions: 'eighths', multiPort: false, portInIndex: false},
-    0x0700: {name: 'FT2232H', fractions: 'eighths', multiPort: true, portInIndex: true, hClock: true},
-    0x0800: {name: 'FT4232H', fractions: 'eighths', multiPort: true, portInIndex: true, hClock: true},
-    0x0900: {name: 'FT232H', fractions: 'eighths', multiPort: false, portInIndex: true, hClock: true},
+    0x0700:
+        {name: 'FT2232H', fractions: 'eighths', multiPort: true, portInIndex: true, hClock: true},
+    0x0800:
+        {name: 'FT4232H', fractions: 'eighths', multiPort: true, portInIndex: true, hClock: true},
+    0x0900:
+        {name: 'FT232H', fractions: 'eighths', multiPort: false, portInIndex: true, hClock: true},
     0x1000: {name: 'FT-X', fractions: 'eighths', multiPort: false, portInIndex: true},
 };
 
@@ -84,7 +87,8 @@ function ftdiDivisorAt(clock, fractions, baud) {
     if (fractions === 'am') {
         const whole = eighths & ~7;
         const allowed = kFtdiAmEighths.map((e) => whole + e);
-        eighths = allowed.reduce((best, e) => (Math.abs(e - eighths) < Math.abs(best - eighths) ? e : best));
+        eighths = allowed.reduce(
+            (best, e) => (Math.abs(e - eighths) < Math.abs(best - eighths) ? e : best));
     }
     const integer = eighths >> 3;
     if (integer > kFtdiMaxDivisor) {

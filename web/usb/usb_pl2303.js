@@ -27,11 +27,20 @@ const kPl2303HxnProducts = [0x23a3, 0x23b3, 0x23c3, 0x23d3, 0x23e3, 0x23f3];
 // chips and 0x24 on the first ones, which report the communications class).
 function pl2303Opening(legacy) {
     return [
-        ['read', 0x8484], ['write', 0x0404, 0], ['read', 0x8484], ['read', 0x8383],
-        ['read', 0x8484], ['write', 0x0404, 1], ['read', 0x8484], ['read', 0x8383],
-        ['write', 0x0000, 1], ['write', 0x0001, 0], ['write', 0x0002, legacy ? 0x24 : 0x44],
+        ['read', 0x8484],
+        ['write', 0x0404, 0],
+        ['read', 0x8484],
+        ['read', 0x8383],
+        ['read', 0x8484],
+        ['write', 0x0404, 1],
+        ['read', 0x8484],
+        ['read', 0x8383],
+        ['write', 0x0000, 1],
+        ['write', 0x0001, 0],
+        ['write', 0x0002, legacy ? 0x24 : 0x44],
         // Reset both data pipes.
-        ['write', 0x0008, 0], ['write', 0x0009, 0],
+        ['write', 0x0008, 0],
+        ['write', 0x0009, 0],
     ];
 }
 
@@ -60,7 +69,8 @@ class Pl2303Driver {
             }
             await this.vendorWrite(0x0000, 0);  // flow control off
         }
-        await usbRequestOut(this.device, this.classSetup(kPl2303.setControlRequest, kPl2303.dtrRtsOn));
+        await usbRequestOut(
+            this.device, this.classSetup(kPl2303.setControlRequest, kPl2303.dtrRtsOn));
     }
 
     async setSpeed(baud) {
@@ -78,13 +88,15 @@ class Pl2303Driver {
 
     vendorWrite(register, value) {
         const request = this.hxn ? kPl2303.hxnVendorWrite : kPl2303.vendorWrite;
-        return usbRequestOut(this.device,
+        return usbRequestOut(
+            this.device,
             {requestType: 'vendor', recipient: 'device', request, value: register, index: value});
     }
 
     async vendorRead(register) {
         const request = this.hxn ? kPl2303.hxnVendorRead : kPl2303.vendorRead;
-        const data = await usbRequestIn(this.device,
+        const data = await usbRequestIn(
+            this.device,
             {requestType: 'vendor', recipient: 'device', request, value: register, index: 0}, 1);
         return data[0];
     }

@@ -26,8 +26,8 @@ function usbRequestName(setup) {
 }
 
 function littleEndian32(number) {
-    return new Uint8Array([number & 0xff, (number >>> 8) & 0xff, (number >>> 16) & 0xff,
-        (number >>> 24) & 0xff]);
+    return new Uint8Array(
+        [number & 0xff, (number >>> 8) & 0xff, (number >>> 16) & 0xff, (number >>> 24) & 0xff]);
 }
 
 // dwDTERate, then one stop bit (0), no parity (0), 8 data bits.
@@ -41,14 +41,15 @@ function lineCoding8N1(baud) {
 // The first bulk IN and bulk OUT endpoints of an interface's current setting.
 function bulkEndpoints(usbInterface) {
     const endpoints = usbInterface.alternate.endpoints;
-    const find = (direction) => endpoints.find((e) => e.type === 'bulk' && e.direction === direction);
+    const find = (direction) =>
+        endpoints.find((e) => e.type === 'bulk' && e.direction === direction);
     const inward = find('in');
     const outward = find('out');
     if (!inward || !outward) {
         throw new Error('interface ' + usbInterface.interfaceNumber + ' has no bulk endpoint pair');
     }
     return {
-        in: inward.endpointNumber,
+        in : inward.endpointNumber,
         inPacketSize: inward.packetSize,
         out: outward.endpointNumber,
     };

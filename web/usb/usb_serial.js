@@ -48,7 +48,9 @@ class UsbSerial extends EventTarget {
         return port;
     }
 
-    onConnect(device) { this.dispatchEvent(new UsbSerialPortEvent('connect', this.portOf(device))); }
+    onConnect(device) {
+        this.dispatchEvent(new UsbSerialPortEvent('connect', this.portOf(device)));
+    }
 
     onDisconnect(device) {
         const port = this.ports.get(device);

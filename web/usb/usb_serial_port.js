@@ -162,9 +162,9 @@ class UsbSerialPort extends EventTarget {
                 return;
             }
             const data = result.data;
-            const bytes = session.driver.received(data ?
-                new Uint8Array(data.buffer, data.byteOffset, data.byteLength) :
-                new Uint8Array(0));
+            const bytes = session.driver.received(
+                data ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength) :
+                       new Uint8Array(0));
             if (bytes.length > 0) {
                 session.readController.enqueue(bytes);
                 return;
@@ -232,7 +232,8 @@ function checkUsbLineOptions(options) {
     for (const key of Object.keys(line)) {
         if (options[key] !== undefined && options[key] !== line[key]) {
             throw new DOMException(
-                'USB adapters run 8N1 without flow control here, not ' + key + ' ' + options[key] + '.',
+                'USB adapters run 8N1 without flow control here, not ' + key + ' ' + options[key] +
+                    '.',
                 'NotSupportedError');
         }
     }

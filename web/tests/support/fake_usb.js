@@ -14,29 +14,38 @@ function endpoint(endpointNumber, direction, type, packetSize) {
 }
 
 function usbInterface(interfaceNumber, interfaceClass, interfaceSubclass, endpoints) {
-    const alternate = {alternateSetting: 0, interfaceClass, interfaceSubclass, interfaceProtocol: 0,
-        endpoints};
+    const alternate =
+        {alternateSetting: 0, interfaceClass, interfaceSubclass, interfaceProtocol: 0, endpoints};
     return {interfaceNumber, alternate, alternates: [alternate], claimed: false};
 }
 
 // One vendor-class interface with a bulk pair, as the USB-serial chips have.
 function vendorSerialInterfaces(packetSize = 64) {
-    return [usbInterface(0, 0xff, 0, [endpoint(1, 'in', 'bulk', packetSize),
-        endpoint(2, 'out', 'bulk', packetSize)])];
+    return [usbInterface(
+        0, 0xff, 0,
+        [endpoint(1, 'in', 'bulk', packetSize), endpoint(2, 'out', 'bulk', packetSize)])];
 }
 
 // A communications interface (with its notification endpoint) and a data interface.
 function cdcAcmInterfaces() {
     return [
         usbInterface(0, 0x02, 0x02, [endpoint(3, 'in', 'interrupt', 8)]),
-        usbInterface(1, 0x0a, 0x00, [endpoint(1, 'out', 'bulk', 64), endpoint(2, 'in', 'bulk', 64)]),
+        usbInterface(
+            1, 0x0a, 0x00, [endpoint(1, 'out', 'bulk', 64), endpoint(2, 'in', 'bulk', 64)]),
     ];
 }
 
 class FakeUsbDevice {
     // answers(setup, length): the bytes of a control read, or undefined for zeros.
-    constructor({vendorId, productId, bcdDevice = 0x0100, deviceClass = 0, serialNumber = 'S1',
-        interfaces = vendorSerialInterfaces(), answers = () => undefined}) {
+    constructor({
+        vendorId,
+        productId,
+        bcdDevice = 0x0100,
+        deviceClass = 0,
+        serialNumber = 'S1',
+        interfaces = vendorSerialInterfaces(),
+        answers = () => undefined
+    }) {
         this.vendorId = vendorId;
         this.productId = productId;
         this.deviceVersionMajor = bcdDevice >> 8;
@@ -48,7 +57,8 @@ class FakeUsbDevice {
         this.configuration = null;
         this.opened = false;
         this.answers = answers;
-        this.requests = [];   // every control transfer: [in|out, type, recipient, request, value, index, data]
+        this.requests =
+            [];  // every control transfer: [in|out, type, recipient, request, value, index, data]
         this.written = [];    // the bytes of every bulk OUT transfer
         this.pendingIn = [];  // bulk IN transfers waiting: {resolve, reject}
         this.incoming = [];   // packets handed over before a transfer asked
@@ -89,17 +99,25 @@ class FakeUsbDevice {
 
     async controlTransferOut(setup, data) {
         this.checkOpen();
-        const bytes = data ? Array.from(new Uint8Array(data.buffer || data, data.byteOffset || 0,
-            data.byteLength)) : [];
-        this.requests.push(['out', setup.requestType, setup.recipient, setup.request, setup.value,
-            setup.index, bytes]);
-        return {status: setup.request === this.stallRequest ? 'stall' : 'ok', bytesWritten: bytes.length};
+        const bytes = data ?
+            Array.from(new Uint8Array(data.buffer || data, data.byteOffset || 0, data.byteLength)) :
+            [];
+        this.requests.push([
+            'out', setup.requestType, setup.recipient, setup.request, setup.value, setup.index,
+            bytes
+        ]);
+        return {
+            status: setup.request === this.stallRequest ? 'stall' : 'ok',
+            bytesWritten: bytes.length
+        };
     }
 
     async controlTransferIn(setup, length) {
         this.checkOpen();
-        this.requests.push(['in', setup.requestType, setup.recipient, setup.request, setup.value,
-            setup.index, length]);
+        this.requests.push([
+            'in', setup.requestType, setup.recipient, setup.request, setup.value, setup.index,
+            length
+        ]);
         const answer = this.answers(setup, length) || new Array(length).fill(0);
         return {status: 'ok', data: new DataView(new Uint8Array(answer).buffer)};
     }
@@ -134,6 +152,11 @@ class FakeUsbDevice {
         } else {
             this.incoming.push(result);
         }
+    }
+
+    stallIn() {
+        const waiting = this.pendingIn.shift();
+        waiting.resolve({status: 'stall'});
     }
 
     failIn() {
@@ -178,18 +201,21 @@ class FakeUsbDevice {
 
     checkBulk(endpointNumber, direction) {
         this.checkOpen();
-        const owner = this.configuration.interfaces.find((i) => i.alternate.endpoints.some(
-            (e) => e.endpointNumber === endpointNumber && e.direction === direction && e.type === 'bulk'));
+        const owner = this.configuration.interfaces.find(
+            (i) => i.alternate.endpoints.some(
+                (e) => e.endpointNumber === endpointNumber && e.direction === direction &&
+                    e.type === 'bulk'));
         if (!owner || !owner.claimed) {
-            throw new DOMException('The specified endpoint is not part of a claimed interface.',
-                'NotFoundError');
+            throw new DOMException(
+                'The specified endpoint is not part of a claimed interface.', 'NotFoundError');
         }
     }
 
     interfaceNumbered(number) {
         const found = this.configuration.interfaces.find((i) => i.interfaceNumber === number);
         if (!found) {
-            throw new DOMException('The interface number provided is not supported.', 'NotFoundError');
+            throw new DOMException(
+                'The interface number provided is not supported.', 'NotFoundError');
         }
         return found;
     }
@@ -234,4 +260,9 @@ class FakeUsb extends EventTarget {
     }
 }
 
-module.exports = {FakeUsbDevice, FakeUsb, vendorSerialInterfaces, cdcAcmInterfaces};
+module.exports = {
+    FakeUsbDevice,
+    FakeUsb,
+    vendorSerialInterfaces,
+    cdcAcmInterfaces
+};

@@ -20,18 +20,30 @@ const kUsbScripts = [
     'web_serial_host.js',
 ];
 const kExported = [
-    'FtdiDriver', 'ftdiChipOf', 'ftdiDivisorCode', 'ftdiPayload', 'Pl2303Driver', 'Ch34xDriver',
-    'ch34xSpeedRegisters', 'Cp210xDriver', 'CdcAcmDriver', 'usbSerialFamily', 'usbSerialFilters',
-    'usbIdsText', 'UsbSerialPort', 'UsbSerial', 'WebSerialHost',
+    'FtdiDriver',
+    'ftdiChipOf',
+    'ftdiDivisorCode',
+    'ftdiPayload',
+    'Pl2303Driver',
+    'Ch34xDriver',
+    'ch34xSpeedRegisters',
+    'Cp210xDriver',
+    'CdcAcmDriver',
+    'usbSerialFamily',
+    'usbSerialFilters',
+    'usbIdsText',
+    'UsbSerialPort',
+    'UsbSerial',
+    'WebSerialHost',
 ];
 
 let loaded = null;
 
 function loadUsbScripts() {
     if (loaded === null) {
-        const source = kUsbScripts
-            .map((name) => fs.readFileSync(path.join(__dirname, '../..', name), 'utf8'))
-            .join('\n');
+        const source =
+            kUsbScripts.map((name) => fs.readFileSync(path.join(__dirname, '../..', name), 'utf8'))
+                .join('\n');
         loaded = vm.runInThisContext(source + '\n({' + kExported.join(', ') + '});', {
             filename: 'usb_scripts.js',
         });
@@ -39,4 +51,7 @@ function loadUsbScripts() {
     return loaded;
 }
 
-module.exports = {loadUsbScripts, kUsbScripts};
+module.exports = {
+    loadUsbScripts,
+    kUsbScripts
+};
