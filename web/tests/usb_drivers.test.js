@@ -38,6 +38,25 @@ const kPl2303HxOpening = [
     vendorOut(0x01, 0x0001, 0),
 ];
 
+// The PL2303s before the G series differ in register 2 only.
+function pl2303Earlier(name, descriptors, register2) {
+    return {
+        name,
+        device: {vendorId: 0x067b, productId: 0x2303, ...descriptors},
+        // After the opening: register 2, both pipes reset (8, 9), no flow control
+        // (register 0), then DTR and RTS on.
+        setUp: kPl2303HxOpening.concat([
+            vendorOut(0x01, 0x0002, register2),
+            vendorOut(0x01, 0x0008, 0),
+            vendorOut(0x01, 0x0009, 0),
+            vendorOut(0x01, 0x0000, 0),
+            classOut(0x22, 0x0003, 0),
+        ]),
+        at9600: [classOut(0x20, 0, 0, kLineCoding9600)],
+        at115200: [classOut(0x20, 0, 0, kLineCoding115200)],
+    };
+}
+
 const kFamilies = [
     {
         name: 'FTDI FT232R (one port, 3 MHz clock)',
@@ -72,32 +91,11 @@ const kFamilies = [
         at9600: [vendorOut(0x03, 0x04e2, 0x0201)],
         at115200: [vendorOut(0x03, 0xc068, 0x0201)],
     },
-    {
-        name: 'Prolific PL2303HX',
-        device: {vendorId: 0x067b, productId: 0x2303, bcdDevice: 0x0300},
-        setUp: [
-            ...kPl2303HxOpening, vendorOut(0x01, 0x0002, 0x44), vendorOut(0x01, 0x0008, 0),
-            vendorOut(0x01, 0x0009, 0),  // reset both pipes
-            vendorOut(0x01, 0x0000, 0),  // no flow control
-            classOut(0x22, 0x0003, 0),   // DTR and RTS on
-        ],
-        at9600: [classOut(0x20, 0, 0, kLineCoding9600)],
-        at115200: [classOut(0x20, 0, 0, kLineCoding115200)],
-    },
-    {
-        name: 'Prolific PL2303 of the first kind (communications device class)',
-        device: {vendorId: 0x067b, productId: 0x2303, bcdDevice: 0x0202, deviceClass: 0x02},
-        setUp: [
-            ...kPl2303HxOpening,
-            vendorOut(0x01, 0x0002, 0x24),
-            vendorOut(0x01, 0x0008, 0),
-            vendorOut(0x01, 0x0009, 0),
-            vendorOut(0x01, 0x0000, 0),
-            classOut(0x22, 0x0003, 0),
-        ],
-        at9600: [classOut(0x20, 0, 0, kLineCoding9600)],
-        at115200: [classOut(0x20, 0, 0, kLineCoding115200)],
-    },
+    pl2303Earlier('Prolific PL2303HX', {bcdDevice: 0x0300}, 0x44),
+    pl2303Earlier(
+        'Prolific PL2303 of the first kind (communications device class)',
+        {bcdDevice: 0x0300, deviceClass: 0x02}, 0x24),
+    pl2303Earlier('Prolific PL2303H (before the HX: bcdDevice 0x0202)', {bcdDevice: 0x0202}, 0x24),
     {
         name: 'Prolific PL2303GT (HXN)',
         device: {

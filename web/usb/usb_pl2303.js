@@ -22,9 +22,15 @@ const kPl2303HxnFlowNone = 0x1c;
 // The G series (PL2303GC, GB, GT, GL, GE, GS).
 const kPl2303HxnProducts = [0x23a3, 0x23b3, 0x23c3, 0x23d3, 0x23e3, 0x23f3];
 
+// The HX chips report 0x0300 and later; the first ones, before it.
+function pl2303Bcd(device) {
+    return (device.deviceVersionMajor << 8) | (device.deviceVersionMinor << 4) |
+        device.deviceVersionSubminor;
+}
+
 // The set-up the earlier chips take: the reads and writes of registers 0x8484,
 // 0x0404 and 0x8383 in this order, then registers 0 to 2 (register 2 is 0x44 on HX
-// chips and 0x24 on the first ones, which report the communications class).
+// chips and 0x24 on the first ones).
 function pl2303Opening(legacy) {
     return [
         ['read', 0x8484],
@@ -48,7 +54,7 @@ class Pl2303Driver {
     constructor(device) {
         this.device = device;
         this.hxn = kPl2303HxnProducts.includes(device.productId);
-        this.legacy = !this.hxn && device.deviceClass === 0x02;
+        this.legacy = !this.hxn && (device.deviceClass === 0x02 || pl2303Bcd(device) < 0x0300);
         this.interfaces = [0];
         this.endpoints = bulkEndpoints(usbInterfaceNumbered(device, 0));
     }
