@@ -69,10 +69,7 @@ class UsbSerialPort extends EventTarget {
         }
         session.gone = true;
         this.session = null;
-        await session.readable.cancel().catch(() => {});
-        await session.writable.close().catch(() => {});
-        await session.driver.shutDown().catch(() => {});
-        this.teardown = this.release();
+        this.teardown = this.finish(session);
         await this.teardown;
     }
 
@@ -197,6 +194,14 @@ class UsbSerialPort extends EventTarget {
         session.readController.error(error);
         session.writeController.error(error);
         this.teardown = this.release();
+    }
+
+    // Ends a session closed on purpose: the streams, the chip, then the device.
+    async finish(session) {
+        await session.readable.cancel().catch(() => {});
+        await session.writable.close().catch(() => {});
+        await session.driver.shutDown().catch(() => {});
+        await this.release();
     }
 
     async release() {
