@@ -41,8 +41,7 @@ const kFtdiChips = {
 };
 
 function ftdiChipOf(device) {
-    const bcd = (device.deviceVersionMajor << 8) | (device.deviceVersionMinor << 4) |
-        device.deviceVersionSubminor;
+    const bcd = usbDeviceBcd(device);
     const chip = kFtdiChips[bcd];
     if (chip === undefined) {
         return kFtdiChips[0x0600];  // a later chip: the FT232R's requests are the common ones

@@ -19,14 +19,10 @@ const kPl2303HxnResetBothPipes = 0x03;
 const kPl2303HxnFlowRegister = 0x0a;
 const kPl2303HxnFlowMask = 0x1c;
 const kPl2303HxnFlowNone = 0x1c;
+// The HX chips report bcdDevice 0x0300 and later; the first ones, before it.
+const kPl2303FirstHxBcd = 0x0300;
 // The G series (PL2303GC, GB, GT, GL, GE, GS).
 const kPl2303HxnProducts = [0x23a3, 0x23b3, 0x23c3, 0x23d3, 0x23e3, 0x23f3];
-
-// The HX chips report 0x0300 and later; the first ones, before it.
-function pl2303Bcd(device) {
-    return (device.deviceVersionMajor << 8) | (device.deviceVersionMinor << 4) |
-        device.deviceVersionSubminor;
-}
 
 // The set-up the earlier chips take: the reads and writes of registers 0x8484,
 // 0x0404 and 0x8383 in this order, then registers 0 to 2 (register 2 is 0x44 on HX
@@ -54,7 +50,8 @@ class Pl2303Driver {
     constructor(device) {
         this.device = device;
         this.hxn = kPl2303HxnProducts.includes(device.productId);
-        this.legacy = !this.hxn && (device.deviceClass === 0x02 || pl2303Bcd(device) < 0x0300);
+        this.legacy =
+            !this.hxn && (device.deviceClass === 0x02 || usbDeviceBcd(device) < kPl2303FirstHxBcd);
         this.interfaces = [0];
         this.endpoints = bulkEndpoints(usbInterfaceNumbered(device, 0));
     }

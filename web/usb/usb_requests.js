@@ -1,6 +1,6 @@
 // What the adapters' drivers share: control requests that fail when the chip does
-// not take them, the line coding block of CDC (PL2303 takes the same one), and the
-// bulk endpoints of an interface.
+// not take them, the line coding block of CDC (PL2303 takes the same one), the
+// bulk endpoints of an interface, and bcdDevice.
 'use strict';
 
 // A request the chip stalls, or a transfer that fails, ends the set-up: a chip
@@ -53,6 +53,12 @@ function bulkEndpoints(usbInterface) {
         inPacketSize: inward.packetSize,
         out: outward.endpointNumber,
     };
+}
+
+// bcdDevice, which tells a chip family's members apart.
+function usbDeviceBcd(device) {
+    return (device.deviceVersionMajor << 8) | (device.deviceVersionMinor << 4) |
+        device.deviceVersionSubminor;
 }
 
 function usbInterfaceNumbered(device, number) {
