@@ -85,15 +85,27 @@ test('an adapter of a family without a driver is named by its ids and left alone
     assert.deepEqual(device.takeRequests(), []);
 });
 
-test('an interface held by the system\'s driver or another tab is the port in use', async () => {
-    const {host, device} = setUp();
-    device.claimRefusal = true;
-    await host.choosePort();
-    assert.deepEqual(
-        await host.openPort(9600),
-        {ok: false, failure: 'in-use', error: 'Unable to claim interface.'});
-    assert.equal(device.opened, false, 'the device is closed again for the next try');
-});
+// What the browser refuses: [case, the call, its DOMException, what the host tells].
+const kRefusals = [
+    [
+        'the interface held by Android\'s driver or another tab', 'claimInterface', 'NetworkError',
+        'Unable to claim interface.', 'in-use'
+    ],
+    ['access refused', 'open', 'SecurityError', 'Access denied.', 'permission-denied'],
+    [
+        'the device gone before the open', 'open', 'NotFoundError', 'The device was disconnected.',
+        'not-found'
+    ],
+];
+for (const [name, call, errorName, error, failure] of kRefusals) {
+    test(name + ' is told as ' + failure, async () => {
+        const {host, device} = setUp();
+        device.refuse(call, errorName, error);
+        await host.choosePort();
+        assert.deepEqual(await host.openPort(9600), {ok: false, failure, error});
+        assert.equal(device.opened, false, 'the device is left closed for the next try');
+    });
+}
 
 test('a dismissed chooser chooses nothing', async () => {
     const {usb, host} = setUp();

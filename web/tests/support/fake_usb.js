@@ -5,8 +5,9 @@
 // - transfers need the device open, and bulk transfers a claimed interface;
 // - a bulk IN transfer waits until the test hands it a packet; closing the device
 //   ends it with AbortError, unplugging with NotFoundError;
-// - claimInterface can be refused as when the system's driver or another tab
-//   holds it (NetworkError "Unable to claim interface.").
+// - open() and claimInterface() can be refused as the browser refuses them (the
+//   interface held by the system's driver or another tab: NetworkError "Unable to
+//   claim interface.").
 'use strict';
 
 function endpoint(endpointNumber, direction, type, packetSize) {
@@ -59,10 +60,10 @@ class FakeUsbDevice {
         this.answers = answers;
         this.requests =
             [];  // every control transfer: [in|out, type, recipient, request, value, index, data]
-        this.written = [];    // the bytes of every bulk OUT transfer
-        this.pendingIn = [];  // bulk IN transfers waiting: {resolve, reject}
-        this.incoming = [];   // packets handed over before a transfer asked
-        this.claimRefusal = false;
+        this.written = [];         // the bytes of every bulk OUT transfer
+        this.pendingIn = [];       // bulk IN transfers waiting: {resolve, reject}
+        this.incoming = [];        // packets handed over before a transfer asked
+        this.refusals = {};        // call -> [DOMException name, message] it rejects with
         this.stallRequest = null;  // request number the device stalls
         this.failOut = false;
         this.gone = false;
@@ -71,6 +72,7 @@ class FakeUsbDevice {
 
     async open() {
         this.check();
+        this.refuseIfTold('open');
         this.opened = true;
     }
 
@@ -91,9 +93,7 @@ class FakeUsbDevice {
 
     async claimInterface(number) {
         this.checkOpen();
-        if (this.claimRefusal) {
-            throw new DOMException('Unable to claim interface.', 'NetworkError');
-        }
+        this.refuseIfTold('claimInterface');
         this.interfaceNumbered(number).claimed = true;
     }
 
@@ -176,7 +176,17 @@ class FakeUsbDevice {
         return taken;
     }
 
+    // open() or claimInterface() rejects from now on, as the browser says it.
+    refuse(call, name, message) { this.refusals[call] = [name, message]; }
+
     // Inside.
+
+    refuseIfTold(call) {
+        const refusal = this.refusals[call];
+        if (refusal) {
+            throw new DOMException(refusal[1], refusal[0]);
+        }
+    }
 
     endTransfers(error) {
         const waiting = this.pendingIn;
