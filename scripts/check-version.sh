@@ -18,7 +18,7 @@ exclusions=(':!CMakeLists.txt' ':!docs/debian/changelog' ':!*.md'
   ':!tests/unit/version_titles_test.cpp' ':!web/package-lock.json')
 # The version on its own (not part of a longer number), and the program's name
 # followed by a number, with or without "v.", whatever the number.
-patterns=(-e "(^|[^0-9.])$escaped([^0-9]|\$)" -e 'Solvane Uploader (v\. )?[0-9]+\.[0-9]')
+patterns=(-e "(^|[^0-9.])$escaped(\$|[^0-9.]|\.(\$|[^0-9]))" -e 'Solvane Uploader (v\. )?[0-9]+\.[0-9]')
 if found=$(git grep --untracked -n -I -E "${patterns[@]}" -- . "${exclusions[@]}"); then
   echo "$0: a version typed by hand; take it from the generated util/version.h or" \
     "app/version_titles.h instead:" >&2
