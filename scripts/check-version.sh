@@ -19,10 +19,16 @@ exclusions=(':!CMakeLists.txt' ':!docs/debian/changelog' ':!*.md'
 # The version on its own (not part of a longer number), and the program's name
 # followed by a number, with or without "v.", whatever the number.
 patterns=(-e "(^|[^0-9.])$escaped(\$|[^0-9.]|\.(\$|[^0-9]))" -e 'Solvane Uploader (v\. )?[0-9]+\.[0-9]')
-if found=$(git grep --untracked -n -I -E "${patterns[@]}" -- . "${exclusions[@]}"); then
+# git grep: 0 when something matched, 1 when nothing did, more on its own error.
+status=0
+found=$(git grep --untracked -n -I -E "${patterns[@]}" -- . "${exclusions[@]}") || status=$?
+if [ "$status" = 0 ]; then
   echo "$0: a version typed by hand; take it from the generated util/version.h or" \
     "app/version_titles.h instead:" >&2
   echo "$found" >&2
+  exit 1
+elif [ "$status" != 1 ]; then
+  echo "$0: git grep failed (status $status): is this a git checkout?" >&2
   exit 1
 fi
 echo "== version $version: no copy of it outside CMakeLists.txt"
