@@ -1,12 +1,14 @@
 #pragma once
 // The fixed words of the four-step window: caption, headings, buttons, the check
 // box and the about box, as the Windows dialog's templates give them. The desktop
-// window and the web page show them; the dialog has its own in its templates.
+// window and the web page show them; the dialog has its own in its templates, all
+// but the two titles that carry the version (app/version_titles.h).
 #include "app/maker_identity.h"
+#include "app/version_titles.h"
 
 inline constexpr char kWebHost[] = SOLVANE_WEB_HOST;
 inline constexpr char kWebAddress[] = SOLVANE_WEB_ADDRESS;
-inline constexpr char kMainCaption[] = "Solvane Uploader 1.3. (" SOLVANE_WEB_HOST ")";
+inline constexpr char kMainCaption[] = SOLVANE_MAIN_CAPTION;
 
 inline constexpr char kHeadingStep1[] = "Step 1: Select the file";
 inline constexpr char kHeadingStep2[] = "Step 2: Connect to the device";
@@ -26,7 +28,7 @@ inline constexpr char kCloseDuringUpload[] =
     "again.";
 
 inline constexpr char kAboutCaption[] = "Solvane Uploader";
-inline constexpr char kAboutTitle[] = "Solvane Uploader v. 1.3.";
+inline constexpr char kAboutTitle[] = SOLVANE_ABOUT_TITLE;
 inline constexpr char kAboutPurpose[] = "For uploading files onto Solvane products:";
 inline constexpr const char* kAboutItems[] = {
     "- Orlan/Ostrel telescope controller firmware",

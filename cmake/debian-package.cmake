@@ -3,6 +3,8 @@
 # project installs, whatever component an install() rule names, so that a
 # program added later with its own rules lands in the same package.
 include(GNUInstallDirs)
+# The maintainer, in the package's control file and its changelog's entries.
+set(CPACK_PACKAGE_CONTACT "Solvane <support@solvane.example>")
 set(SOLVANE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/solvane-uploader)
 
 if(TARGET solvane-upload)
@@ -43,8 +45,9 @@ function(solvane_gzip source output)
     COMMAND sh -c "gzip -9 -n -c \"$0\" >\"$1\"" ${source} ${output}
     DEPENDS ${source} VERBATIM)
 endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/debian-changelog.cmake)
 set(SOLVANE_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-solvane_gzip(${CMAKE_SOURCE_DIR}/docs/debian/changelog ${SOLVANE_CHANGELOG})
+solvane_gzip(${SOLVANE_PACKAGE_CHANGELOG} ${SOLVANE_CHANGELOG})
 add_custom_target(solvane_changelog ALL DEPENDS ${SOLVANE_CHANGELOG})
 install(FILES ${SOLVANE_CHANGELOG} DESTINATION ${SOLVANE_DOC_DIR})
 if(TARGET solvane-uploader)
@@ -61,7 +64,6 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME solvane-uploader)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Solvane)
-set(CPACK_PACKAGE_CONTACT "Solvane <support@solvane.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "Uploads firmware and star databases to Solvane telescope controllers")
 set(CPACK_PACKAGE_DESCRIPTION

@@ -77,7 +77,7 @@ if(SOLVANE_TESTS)
   set(SOLVANE_WEB_UNIT_TESTS
     data_transfer device_core dispatcher file_examination firmware_check firmware_upload
     front_end_texts handshake image_builder reply_assembler request_frames text_helpers
-    silence_watch upload_file utf)
+    silence_watch upload_file utf version_titles)
   set(web_test_sources "")
   foreach(name IN LISTS SOLVANE_WEB_UNIT_TESTS)
     list(APPEND web_test_sources tests/unit/${name}_test.cpp)
@@ -95,4 +95,18 @@ if(SOLVANE_TESTS)
   target_link_options(tests_web PRIVATE -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 -sENVIRONMENT=node -sSINGLE_FILE=1
                       -sEXIT_RUNTIME=1)
   set_target_properties(tests_web PROPERTIES SUFFIX ".js")
+
+  # Both under ctest (label web): the engine's tests, run from the build folder so
+  # that their files land there, and the module's page API with a scripted host.
+  # The module against the simulated device needs the native build: see
+  # scripts/web-build.sh.
+  enable_testing()
+  find_program(SOLVANE_NODE NAMES node nodejs REQUIRED)
+  add_test(NAME web.tests_web COMMAND ${SOLVANE_NODE} $<TARGET_FILE:tests_web>
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_test(NAME web.engine_api
+           COMMAND ${SOLVANE_NODE} ${CMAKE_SOURCE_DIR}/web/node/engine_api_test.js
+                   $<TARGET_FILE:solvane_engine>)
+  set_tests_properties(web.tests_web PROPERTIES LABELS "web;unit" TIMEOUT 600)
+  set_tests_properties(web.engine_api PROPERTIES LABELS web TIMEOUT 300)
 endif()

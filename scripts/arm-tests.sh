@@ -22,8 +22,8 @@ bash scripts/install-deps.sh packages
 
 # The simulated device, the sample image and the expected content come from this
 # machine's build, which shares no protocol code with the engine.
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/native -j "$jobs" --target solvane-upload >/dev/null
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$jobs" --target solvane-upload >/dev/null
 native=$here/build/native/solvane-upload
 
 source "$here/scripts/simulator.sh"
@@ -51,8 +51,7 @@ for arch in "${architectures[@]}"; do
   build=build/$arch
   echo "== $arch: cross build"
   started=$SECONDS
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSOLVANE_REQUIRE_DESKTOP=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/linux-$arch.cmake" >/dev/null
+  cmake --preset "$arch" >/dev/null
   cmake --build "$build" -j "$jobs" --target solvane-upload tests_unit tests_posix tests_e2e >/dev/null
   echo "built in $((SECONDS - started)) s"
   case "$arch" in

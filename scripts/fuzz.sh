@@ -12,10 +12,9 @@ seconds=${1:-60}
 jobs=$(nproc)
 targets=(fuzz_reply_stream fuzz_channel fuzz_upload_file)
 
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSOLVANE_FUZZ=ON -DSOLVANE_TESTS=OFF -DSOLVANE_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build build/fuzz -j "$jobs" --target "${targets[@]}" make_seeds
+# The fuzz preset: clang, the sanitizers, libFuzzer's instrumentation.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
 
 mkdir -p build/fuzz/artifacts
 failed=()

@@ -38,15 +38,15 @@ fi
 
 bash scripts/install-deps.sh packages
 
-# Configures a build folder every time: a folder configured before Qt was
-# installed then finds it (CMake looks again for what it did not find), and with
-# SOLVANE_REQUIRE_DESKTOP the configuration fails where Qt is still missing.
+# Configures a build of CMakePresets.json (in build/<preset>) every time: a
+# folder configured before Qt was installed then finds it (CMake looks again for
+# what it did not find), and with SOLVANE_REQUIRE_DESKTOP the configuration fails
+# where Qt is still missing.
 configure() {
-  local folder=$1
-  shift
+  local preset=$1
   # CPack builds only what the package takes (built below), not the tests.
-  cmake -S . -B "$folder" -DSOLVANE_REQUIRE_DESKTOP=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "$@" >/dev/null ||
-    { echo "$0: cannot configure $folder (see above)" >&2; exit 1; }
+  cmake --preset "$preset" -DSOLVANE_REQUIRE_DESKTOP=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null ||
+    { echo "$0: cannot configure build/$preset (see above)" >&2; exit 1; }
 }
 # What the .deb takes: the programs, their man pages and the changelog.
 deb_targets=(solvane-upload solvane-uploader solvane_upload_man_page
@@ -67,15 +67,13 @@ make_deb() {
 }
 
 echo "== builds"
-configure build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure native
 cmake --build build/native -j "$jobs" --target "${deb_targets[@]}" >/dev/null
 # The Windows programs, and the end-to-end test program that the package check runs.
-configure build/windows -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake"
+configure windows
 cmake --build build/windows -j "$jobs" --target SolvaneUploader solvane-upload tests_e2e >/dev/null
 for arch in "${arm_architectures[@]}"; do
-  configure "build/$arch" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/linux-$arch.cmake"
+  configure "$arch"
   cmake --build "build/$arch" -j "$jobs" --target "${deb_targets[@]}" >/dev/null
 done
 

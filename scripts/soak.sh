@@ -12,8 +12,7 @@ rounds=${1:-200}
 seed=${2:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
 jobs=$(nproc)
 
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" \
-  -DSOLVANE_SANITIZE=ON -DSOLVANE_BENCH=ON >/dev/null
+cmake --preset asan -DSOLVANE_BENCH=ON >/dev/null
 # With the paced device of the web page's benchmarks, so that it keeps building.
 cmake --build build/asan -j "$jobs" --target solvane-soak solvane-line-device
 

@@ -9,11 +9,15 @@ jobs=$(nproc)
 
 bash scripts/install-deps.sh tests
 
+# The version has one place (CMakeLists.txt): no copy of it typed by hand.
+bash scripts/check-version.sh
+
+# Each build is one of CMakePresets.json's, in the folder the preset names.
 echo "== native build"
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/native -j "$jobs"
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$jobs"
 echo "== native tests"
-ctest --test-dir build/native --output-on-failure -j "$jobs"
+ctest --preset native -j "$jobs"
 
 # The engine in WebAssembly for the web page, its tests under Node.
 bash scripts/web-build.sh
@@ -23,13 +27,12 @@ windows_started=$SECONDS
 # The Wine prefix is made (on a fresh machine) while the Windows build runs.
 bash -c 'source scripts/wine-env.sh' >/dev/null 2>&1 &
 wine_setup=$!
-cmake -S . -B build/windows -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build build/windows -j "$jobs"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
 echo "== Windows tests (Wine)"
 wait "$wine_setup" || true
 source scripts/wine-env.sh
-ctest --test-dir build/windows --output-on-failure -j "$jobs"
+ctest --preset windows -j "$jobs"
 echo "== solvane-upload.exe under Wine against the simulated device"
 bash scripts/cli-wine-e2e.sh
 echo "== Windows build and tests took $((SECONDS - windows_started)) s"

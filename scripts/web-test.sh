@@ -10,7 +10,7 @@ cd "$here"
 native=$here/build/native
 
 [ -f "$native/CMakeCache.txt" ] ||
-  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --preset native >/dev/null
 cmake --build "$native" -j 2 --target solvane-upload web_fixtures >/dev/null
 bash scripts/package-web.sh >/dev/null
 

@@ -22,6 +22,7 @@
 #include "engine/status_codes.h"
 #include "sim/image_builder.h"
 #include "util/utf.h"
+#include "util/version.h"
 #include "window_driver.h"
 
 using namespace desktop_test;
@@ -186,7 +187,8 @@ class DesktopWindowTest : public QObject {
 
     void startsAtStepOneWithTheDialogsWords() {
         QCOMPARE(window().windowTitle(),
-                 QStringLiteral("Solvane Uploader 1.3. (www.solvane.example)"));
+                 QStringLiteral("Solvane Uploader " SOLVANE_VERSION_MAJOR_MINOR
+                                ". (www.solvane.example)"));
         QCOMPARE(enabledControls(window()), kStep1Controls);
         QCOMPARE(boldHeading(window()), 1);
         QCOMPARE(child<QLabel>(window(), "heading3")->text(),
@@ -549,7 +551,8 @@ class DesktopWindowTest : public QObject {
         });
         poll->start(20);
         press(window(), "about");
-        QVERIFY(shown.contains(QStringLiteral("Solvane Uploader v. 1.3.")));
+        QVERIFY(
+            shown.contains(QStringLiteral("Solvane Uploader v. " SOLVANE_VERSION_MAJOR_MINOR ".")));
         QVERIFY(shown.contains(QStringLiteral("- Solvane Quenda astronomical database")));
         QVERIFY(link.contains(QStringLiteral("href=\"https://www.solvane.example\"")));
         QVERIFY(window().isVisible());

@@ -12,8 +12,10 @@
 
 #include "ui/resource.h"
 #include "ui_test_support.h"
+#include "util/version.h"
 
-constexpr wchar_t kMainCaption[] = L"Solvane Uploader 1.3. (www.solvane.example)";
+constexpr wchar_t kMainCaption[] =
+    L"Solvane Uploader " SOLVANE_VERSION_MAJOR_MINOR ". (www.solvane.example)";
 // The file name box of the system's file-open dialog.
 constexpr int kFileNameBox = 0x47C;
 

@@ -9,6 +9,7 @@
 
 #include "ui/resource.h"
 #include "ui_test_support.h"
+#include "util/version.h"
 
 namespace {
 
@@ -58,7 +59,11 @@ const std::vector<ControlSpec> kMainControls = {
 };
 
 const std::vector<ControlSpec> kAboutControls = {
-    {101, L"Static", L"Solvane Uploader v. 1.3.", kLabel, {8, 6, 180, 14}},
+    {101,
+     L"Static",
+     L"Solvane Uploader v. " SOLVANE_VERSION_MAJOR_MINOR ".",
+     kLabel,
+     {8, 6, 180, 14}},
     {102, L"Static", L"For uploading files onto Solvane products:", kLabel, {8, 22, 180, 33}},
     {103, L"Static", L"- Orlan/Ostrel telescope controller firmware", kLabel, {12, 32, 180, 33}},
     {104, L"Static", L"- Solvane Quenda firmware", kLabel, {12, 42, 180, 33}},
@@ -213,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TemplateCase{"Main",
                      IDD_MAIN,
-                     L"Solvane Uploader 1.3. (www.solvane.example)",
+                     L"Solvane Uploader " SOLVANE_VERSION_MAJOR_MINOR ". (www.solvane.example)",
                      {45, 45, 260, 210},
                      &kMainControls},
         TemplateCase{"About", IDD_ABOUT, L"Solvane Uploader", {32, 32, 192, 108}, &kAboutControls}),

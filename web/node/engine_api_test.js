@@ -7,6 +7,7 @@
 const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
+const {majorMinor} = require('../tests/support/project_version');
 
 const modulePath = path.resolve(process.argv[2]);
 const createSolvaneEngine = require(modulePath);
@@ -44,6 +45,9 @@ test('texts are every fixed word of the window', async () => {
     assert.ok(typeof texts[key] === 'string' && texts[key].length > 0, key);
   }
   assert.ok(texts.about.items.length > 0);
+  // The titles carry the project's version.
+  assert.strictEqual(texts.caption, 'Solvane Uploader ' + majorMinor + '. (www.solvane.example)');
+  assert.strictEqual(texts.about.title, 'Solvane Uploader v. ' + majorMinor + '.');
   // The first state is there before any call: step 1, only Open file enabled.
   assert.strictEqual(last().step, 1);
   assert.deepStrictEqual(last().enabled, {openFile: true, connect: false, disconnect: false,

@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const {test} = require('node:test');
 const {eachSource} = require('./support/each_source');
+const {majorMinor} = require('./support/project_version');
 const {waitInPage} = require('./support/wait');
 
 const kReady = {
@@ -26,7 +27,8 @@ eachSource((source, open) => {
     test('starts at step 1 with the window\'s words and only Open file enabled', async () => {
         await withPage({}, async ({page, log}) => {
             await page.waitForSelector('html[data-ready=true]', kReady);
-            assert.match(await page.title(), /^Solvane Uploader 1\.3\. \(/);
+            const title = await page.title();
+            assert.ok(title.startsWith('Solvane Uploader ' + majorMinor + '. ('), title);
             const headings = await page.locator('h2[id^=heading]').allInnerTexts();
             assert.deepEqual(headings, [
                 'Step 1: Select the file',
@@ -67,7 +69,7 @@ eachSource((source, open) => {
             assert.equal(await dialog.isVisible(), true);
             const text = await dialog.innerText();
             for (const line
-                     of ['Solvane Uploader v. 1.3.',
+                     of ['Solvane Uploader v. ' + majorMinor + '.',
                          'For uploading files onto Solvane products:',
                          '- Orlan/Ostrel telescope controller firmware',
                          '- Solvane Quenda firmware',
