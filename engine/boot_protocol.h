@@ -24,7 +24,7 @@ constexpr uint8_t kBootControlEnterGuard[2] = {0x3C, 0xA5};
 constexpr int kHandshakeTimeoutTicks = 50;
 constexpr int kCountdownTicks = 15;
 
-class BootProtocol : public iProtocol {
+class BootProtocol final : public iProtocol {
   public:
     BootProtocol(iNotificationListener& listener, iSerialLink& link, FrameTrace trace = {});
     BootProtocol(const BootProtocol&) = delete;

@@ -15,7 +15,7 @@
 #include "engine/serial_link.h"
 #include "platform/serial_port.h"
 
-class PortLink : public iSerialLink {
+class PortLink final : public iSerialLink {
   public:
     static constexpr int kWriteTimeoutMs = 10000;
     static constexpr int kReaderStopWaitMs = 10000;
