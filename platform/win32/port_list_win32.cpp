@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/port_list.h"
+#include "platform/win32/ftdi_latency_win32.h"
+#include "platform/win32/registry_key_win32.h"
 
 namespace {
 
@@ -41,23 +43,6 @@ std::string storedText(const wchar_t* text, DWORD bytes) {
     }
     return toUtf8(text, length);
 }
-
-class RegistryKey {
-  public:
-    RegistryKey() = default;
-    ~RegistryKey() {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
-        }
-    }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-    HKEY* receive() { return &key_; }
-    HKEY get() const { return key_; }
-
-  private:
-    HKEY key_ = nullptr;
-};
 
 class DeviceInfoSet {
   public:
@@ -160,4 +145,11 @@ std::vector<SerialPortInfo> listSerialPorts() {
     applyDisplayNames(ports, deviceManagerNames());
     sortPortsByName(ports);
     return ports;
+}
+
+bool portPresent(const std::string& name) {
+    // A COM port is a DOS device name while its driver has it (under Wine, while
+    // its dosdevices link leads somewhere).
+    char target[512];
+    return QueryDosDeviceA(comPortName(name).c_str(), target, sizeof target) != 0;
 }
