@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "platform/port_list.h"
-#include "platform/win32/ftdi_latency_win32.h"
+#include "platform/win32/owned_handle_win32.h"
 #include "platform/win32/registry_key_win32.h"
+#include "platform/win32/serial_port_win32.h"
 
 namespace {
 
@@ -148,8 +149,15 @@ std::vector<SerialPortInfo> listSerialPorts() {
 }
 
 bool portPresent(const std::string& name) {
-    // A COM port is a DOS device name while its driver has it (under Wine, while
-    // its dosdevices link leads somewhere).
-    char target[512];
-    return QueryDosDeviceA(comPortName(name).c_str(), target, sizeof target) != 0;
+    // Opened for no access at all, a port is only asked whether it is there: a
+    // port another program holds answers "access denied", one that is not there
+    // "not found". (QueryDosDevice would ask less, but under Wine it knows only
+    // the ports Wine found at start-up, not the links made later.)
+    OwnedHandle port(CreateFileA(serialDevicePath(name).c_str(), 0, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (port.valid()) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
