@@ -55,8 +55,7 @@ std::string windowsLatencyTimerHint(const std::string& port, int latencyTimerMs)
     const std::string ms = std::to_string(latencyTimerMs);
     return "The USB adapter on " + port + " holds each answer of the device up to " + ms +
            " ms (its latency timer), which can make the upload several times slower.\n"
-           "To lower it: Device Manager, Ports (COM & LPT), the adapter's port (" +
-           port +
-           "), Properties, Port Settings, Advanced, Latency Timer (msec): 1; then start the "
-           "upload again.";
+           "To lower it for the uploads to come: Device Manager, Ports (COM & LPT), the "
+           "adapter's port (" +
+           port + "), Properties, Port Settings, Advanced, Latency Timer (msec): 1.";
 }

@@ -94,10 +94,9 @@ std::string hintFor(const std::string& port, int ms) {
     return "slow-adapter: The USB adapter on " + port + " holds each answer of the device up to " +
            std::to_string(ms) +
            " ms (its latency timer), which can make the upload several times slower.\n"
-           "To lower it: Device Manager, Ports (COM & LPT), the adapter's port (" +
-           port +
-           "), Properties, Port Settings, Advanced, Latency Timer (msec): 1; then start the "
-           "upload again.";
+           "To lower it for the uploads to come: Device Manager, Ports (COM & LPT), the "
+           "adapter's port (" +
+           port + "), Properties, Port Settings, Advanced, Latency Timer (msec): 1.";
 }
 
 TEST(FtdiLatencyTimer, AboveTwoMillisecondsTheCommandLineSaysHowToLowerIt) {
