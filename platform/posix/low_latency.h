@@ -25,6 +25,6 @@ struct LowLatencySeams {
 AdapterLatency requestLowLatency(int fd, const std::string& deviceName,
                                  const LowLatencySeams& seams);
 
-// Before the port closes: puts back the serial flags found at open, if asking
-// changed them.
+// Before the port closes: turns low latency off again if it was off when the
+// port opened and asking turned it on.
 void restoreLowLatency(int fd, const AdapterLatency& found, const LowLatencySeams& seams);

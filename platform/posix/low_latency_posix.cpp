@@ -50,6 +50,8 @@ void restoreLowLatency(int fd, const AdapterLatency& found, const LowLatencySeam
     if (control(seams, fd, TIOCGSERIAL, serial) != 0) {
         return;
     }
-    serial.flags = found.flagsBefore;
+    // Only the mode asked for goes back off: the other flags stay as the driver
+    // has them now, and a user may not change some of them.
+    serial.flags &= ~ASYNC_LOW_LATENCY;
     (void)control(seams, fd, TIOCSSERIAL, serial);
 }

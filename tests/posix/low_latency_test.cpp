@@ -151,8 +151,10 @@ TEST(LowLatencyTest, ThePortReportsWhatItFoundAndClosingPutsTheFlagsBack) {
 
     const uint8_t frame[] = {0x55, 0x01, 0x02};
     EXPECT_EQ(opened.port->write(frame, sizeof frame, 1000), SerialPort::WriteOutcome::Written);
+    // A flag the driver changed meanwhile is not put back: only the mode asked for is.
+    driver.flags |= ASYNC_CALLOUT_NOHUP;
     opened.port->drainAndClose();
-    EXPECT_EQ(driver.flags, kOtherFlags);
+    EXPECT_EQ(driver.flags, kOtherFlags | ASYNC_CALLOUT_NOHUP);
     opened.port->drainAndClose();  // a second close changes nothing more
     EXPECT_EQ(driver.flagsSet.size(), 2u);
     uint8_t got[sizeof frame] = {};
