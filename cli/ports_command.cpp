@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/adapter_texts.h"
 #include "cli/exit_codes.h"
 #include "platform/port_list.h"
 
@@ -11,7 +12,8 @@ CLI::App* addPortsCommand(CLI::App& app) {
     return app.add_subcommand(
         "ports",
         "List the serial ports present on this machine, each with the stable names that "
-        "open it too (/dev/serial/by-id/..., /dev/serial0); any of them works as --port.");
+        "open it too (/dev/serial/by-id/..., /dev/serial0); any of them works as --port. "
+        "A USB adapter's chip family and latency timer are shown where the system tells.");
 }
 
 std::string formatPortList(const std::vector<SerialPortInfo>& ports) {
@@ -25,8 +27,9 @@ std::string formatPortList(const std::vector<SerialPortInfo>& ports) {
     std::string text;
     for (const SerialPortInfo& port : ports) {
         text += port.name;
-        if (!port.description.empty()) {
-            text += std::string(width - port.name.size() + 2, ' ') + port.description;
+        const std::string description = portDescription(port);
+        if (!description.empty()) {
+            text += std::string(width - port.name.size() + 2, ' ') + description;
         }
         text += '\n';
         // The other names of the same port, under it.

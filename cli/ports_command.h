@@ -10,7 +10,7 @@ class App;
 }
 
 CLI::App* addPortsCommand(CLI::App& app);
-// One port a line, its description aligned beside it, and its stable names on
-// lines of their own below it.
+// One port a line, its description (and its USB adapter's chip and latency
+// timer) aligned beside it, and its stable names on lines of their own below it.
 std::string formatPortList(const std::vector<SerialPortInfo>& ports);
 int runPorts();

@@ -7,11 +7,13 @@
 
 #include "app/app_session.h"
 #include "app/file_examination.h"
+#include "cli/adapter_hint.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt_relay.h"
 #include "cli/interrupt_watch.h"
 #include "cli/json_output.h"
+#include "cli/port_wait.h"
 #include "cli/terminal_front_end.h"
 #include "cli/text_output.h"
 #include "cli/trace_writer.h"
@@ -54,6 +56,14 @@ CLI::App* addUploadCommand(CLI::App& app, UploadOptions& options) {
         ->check(CLI::Range(0, 100))
         ->default_val(0)
         ->type_name("N");
+    upload
+        ->add_option("--wait", options.waitSeconds,
+                     "If the port is not there (an adapter not plugged in yet, or gone while "
+                     "the device restarts), wait up to this long for it to appear before "
+                     "each attempt; Ctrl-C ends the wait")
+        ->check(CLI::Range(0, 86400))
+        ->default_val(0)
+        ->type_name("SECONDS");
     upload->add_flag("--force", options.force,
                      "Upload a firmware image even if it does not list the connected device");
     upload->add_flag("--trace", options.trace,
@@ -234,6 +244,12 @@ std::string retryText(uint32_t baud, int attempt, int attempts) {
            std::to_string(attempt) + " of " + std::to_string(attempts) + ").";
 }
 
+int endInterrupted(iUploadOutput& output, const char* text) {
+    output.diagnostic(text);
+    output.result(kExitInterrupted, "interrupted");
+    return kExitInterrupted;
+}
+
 // Connects and uploads up to 1 + retries times, as long as each failure is one
 // that another attempt may mend.
 int uploadWithRetries(const std::u16string& path, const UploadOptions& options,
@@ -246,6 +262,15 @@ int uploadWithRetries(const std::u16string& path, const UploadOptions& options,
     UploadOptions attemptOptions = options;
     for (int attempt = 1;; ++attempt) {
         settings.retryLeft = attempt < attempts;
+        // A wait that runs out goes on to the attempt, which tells why the port
+        // does not open.
+        if (waitForPort(options.port, options.waitSeconds, interrupts, output) ==
+            PortWait::Interrupted) {
+            return endInterrupted(output, "Interrupted while waiting for the port.");
+        }
+        if (attempt == 1) {
+            tellSlowAdapter(options.port, output);
+        }
         const AttemptResult result = runAttempt(path, attemptOptions, settings, interrupts, output);
         if (result.exitCode == kExitSuccess || !result.retriable || !settings.retryLeft) {
             return result.exitCode;
@@ -258,9 +283,7 @@ int uploadWithRetries(const std::u16string& path, const UploadOptions& options,
         output.retrying(attempt + 1, attempts,
                         retryText(attemptOptions.baud, attempt + 1, attempts));
         if (interrupts.pause(kSettleTime)) {
-            output.diagnostic("Interrupted: no further attempt.");
-            output.result(kExitInterrupted, "interrupted");
-            return kExitInterrupted;
+            return endInterrupted(output, "Interrupted: no further attempt.");
         }
     }
 }

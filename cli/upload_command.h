@@ -1,6 +1,6 @@
 #pragma once
 // solvane-upload upload --port DEVICE [--baud 9600|115200] [--timeout SECONDS]
-//                       [--retries N] [--force] [--trace] [--json] FILE
+//                       [--retries N] [--wait SECONDS] [--force] [--trace] [--json] FILE
 #include <cstdint>
 #include <string>
 
@@ -15,7 +15,8 @@ struct UploadOptions {
     bool force = false;
     bool trace = false;
     bool json = false;
-    int retries = 0;  // further attempts after an upload that failed on the line
+    int retries = 0;      // further attempts after an upload that failed on the line
+    int waitSeconds = 0;  // how long to wait for a port that is not there yet
     std::string file;
 };
 

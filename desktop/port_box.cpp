@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "app/adapter_texts.h"
+
 namespace {
 
 bool isUsbAdapter(const SerialPortInfo& port) {
@@ -11,11 +13,11 @@ bool isUsbAdapter(const SerialPortInfo& port) {
 
 QString shownText(const SerialPortInfo& port) {
     const QString name = QString::fromStdString(port.name);
-    if (port.description.empty()) {
+    const std::string description = portDescription(port);
+    if (description.empty()) {
         return name;
     }
-    return name + QStringLiteral("  (") + QString::fromStdString(port.description) +
-           QStringLiteral(")");
+    return name + QStringLiteral("  (") + QString::fromStdString(description) + QStringLiteral(")");
 }
 
 // A stable name is its own entry below the port it points at, so that it can be

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/adapter_facts.h"
 #include "platform/event.h"
 
 // One open serial line, configured raw: 8 data bits, no parity, one stop bit, no
@@ -28,6 +29,9 @@ class SerialPort {
     // Lets what was written leave the line (bounded in time), discards what is left
     // to receive and closes the port. Called once the reader thread has ended.
     virtual void drainAndClose() = 0;
+    // What the port found out about its adapter's latency when it opened; unknown
+    // where the system does not tell.
+    virtual AdapterLatency adapterLatency() const { return {}; }
 };
 
 // Why a port did not open, as far as a user can do something about it.

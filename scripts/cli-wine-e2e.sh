@@ -4,7 +4,11 @@
 # a COM port of the project's Wine prefix is linked to it, and solvane-upload.exe
 # uploads the sample image through it, once named COM99 at 9600 baud and once
 # \\.\COM99 at 115200. Fails unless both uploads finish and the device received
-# the image intact each time.
+# the image intact each time. An FTDI adapter's entry in the prefix's registry
+# (the driver's latency timer for COM99) is there for the second upload at 16 ms
+# and for a third at 1 ms: only the first of those two says before the upload
+# that the adapter slows it, and neither upload without the entry says so. The
+# third upload starts before COM99 is there and waits for it (--wait).
 #   scripts/cli-wine-e2e.sh [NATIVE_BUILD_DIR] [WINDOWS_BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,16 +29,29 @@ cleanup() {
     kill -INT "$simulator" 2>/dev/null || true
     wait "$simulator" 2>/dev/null || true
   fi
+  forget_ftdi_adapter
   rm -f "$WINEPREFIX/dosdevices/com99"
   rm -rf "$claim" "$work"
+}
+ftdi_adapter='HKLM\SYSTEM\CurrentControlSet\Enum\FTDIBUS\VID_0403+PID_6001+SOLVANEE2E'
+forget_ftdi_adapter() {
+  wine reg delete "$ftdi_adapter" /f >/dev/null 2>&1 || true
+}
+# The adapter on COM99 as the FTDI driver enters it, with this latency timer.
+enter_ftdi_adapter() {
+  local parameters="$ftdi_adapter\0000\Device Parameters"
+  wine reg add "$parameters" /v PortName /t REG_SZ /d COM99 /f >/dev/null
+  wine reg add "$parameters" /v LatencyTimer /t REG_DWORD /d "$1" /f >/dev/null
 }
 trap cleanup EXIT
 
 "$native/solvane-upload" make-sample "$work/sample.bin" --expected "$work/expected"
 sample=$(winepath -w "$work/sample.bin")
 
+# With a fourth argument, the COM port appears only after the upload has started
+# waiting for it (--wait), as an adapter plugged in late does.
 upload_through() {
-  local port=$1 baud=$2 device_baud=$3 record=$work/received-$2
+  local port=$1 baud=$2 device_baud=$3 late=${4:-} record=$work/received-$2
   "$native/solvane-upload" simulate --initial-baud "$device_baud" --record "$record" \
     >"$work/simulator.out" 2>/dev/null &
   simulator=$!
@@ -42,9 +59,27 @@ upload_through() {
     [ -s "$work/simulator.out" ] && break
     sleep 0.1
   done
-  ln -sfn "$(head -n 1 "$work/simulator.out")" "$WINEPREFIX/dosdevices/com99"
-  echo "== solvane-upload.exe upload --port $port --baud $baud"
-  wine "$windows/solvane-upload.exe" upload --port "$port" --baud "$baud" "$sample"
+  local line
+  line=$(head -n 1 "$work/simulator.out")
+  rm -f "$WINEPREFIX/dosdevices/com99"
+  [ -n "$late" ] || ln -sfn "$line" "$WINEPREFIX/dosdevices/com99"
+  echo "== solvane-upload.exe upload --port $port --baud $baud${late:+ --wait 60}"
+  wine "$windows/solvane-upload.exe" upload --port "$port" --baud "$baud" ${late:+--wait 60} \
+    "$sample" 2>"$work/upload.err" &
+  local upload=$!
+  if [ -n "$late" ]; then
+    for _ in $(seq 1 300); do
+      grep -q "Waiting up to 60 s for $port to appear" "$work/upload.err" && break
+      sleep 0.1
+    done
+    ln -sfn "$line" "$WINEPREFIX/dosdevices/com99"
+  fi
+  wait "$upload" || { cat "$work/upload.err" >&2; exit 1; }
+  cat "$work/upload.err" >&2
+  if [ -n "$late" ] && ! grep -q "Waiting up to 60 s for $port to appear" "$work/upload.err"; then
+    echo "$0: the upload did not say that it waits for $port" >&2
+    exit 1
+  fi
   kill -INT "$simulator"
   wait "$simulator"
   simulator=
@@ -53,5 +88,27 @@ upload_through() {
   echo "Device content matches the image: OK"
 }
 
+# Whether the upload said that the adapter slows it, and with which timer.
+expect_hint() {
+  if [ -z "$1" ]; then
+    if grep -q "latency timer" "$work/upload.err"; then
+      echo "$0: a slow adapter was told without one" >&2
+      exit 1
+    fi
+  elif ! grep -q "holds each answer of the device up to $1 ms" "$work/upload.err" ||
+       ! grep -q "Latency Timer (msec): 1" "$work/upload.err"; then
+    echo "$0: the adapter's $1 ms latency timer was not told" >&2
+    exit 1
+  fi
+  echo "Latency timer hint as expected: OK"
+}
+
 upload_through 'COM99' 9600 9600
+expect_hint ''
+enter_ftdi_adapter 16
 upload_through '\\.\COM99' 115200 115200
+expect_hint 16
+enter_ftdi_adapter 1
+upload_through 'com99' 9600 9600 late
+expect_hint ''
+

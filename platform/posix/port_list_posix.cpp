@@ -1,37 +1,19 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/port_list.h"
+#include "platform/posix/sysfs_adapter.h"
+#include "platform/posix/sysfs_files.h"
 #include "platform/posix/sysfs_port_list.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// How far above a tty's device the USB device that carries it can sit: the
-// usb-serial port, then the interface, then the device.
-constexpr int kLevelsToUsbDevice = 4;
-
-// The first line of a sysfs attribute, without trailing blanks; empty if absent.
-std::string readAttribute(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    return line;
-}
-
-// The last part of the path a sysfs link points to ("serial" for .../drivers/serial).
-std::string linkName(const fs::path& link) {
-    std::error_code error;
-    fs::path target = fs::read_symlink(link, error);
-    return error ? std::string() : target.filename().string();
-}
 
 // serial_core registers every port it could have, and reports the ones with no
 // UART behind them as type 0 (unknown). Other ttys have no type at all.
@@ -139,7 +121,9 @@ std::vector<SerialPortInfo> listSerialPortsIn(const std::string& ttyClassDir,
         // sysfs writes '/' in a device name as '!'.
         std::string name = ttyDir.filename().string();
         std::replace(name.begin(), name.end(), '!', '/');
-        ports.push_back({devDir + "/" + name, describe(device)});
+        SerialPortInfo port{devDir + "/" + name, describe(device)};
+        port.adapter = adapterFactsOf(device);
+        ports.push_back(std::move(port));
     }
     sortPortsByName(ports);
     // A telescope is usually on a USB adapter; the board's UARTs (ttyAMA0, the
@@ -151,4 +135,9 @@ std::vector<SerialPortInfo> listSerialPortsIn(const std::string& ttyClassDir,
 
 std::vector<SerialPortInfo> listSerialPorts() {
     return listSerialPortsIn("/sys/class/tty");
+}
+
+bool portPresent(const std::string& name) {
+    struct stat device;
+    return stat(name.c_str(), &device) == 0;
 }

@@ -18,8 +18,3 @@ void makeRawLine(termios& settings, speed_t speed);
 // took them all. Drivers accept what they can and report success regardless, so
 // only a read-back tells whether the line is really raw.
 std::string settingsNotTaken(const termios& actual, speed_t speed);
-
-// Asks the driver to hand over received bytes at once instead of holding them
-// for its latency timer. A refusal is harmless: the port still works, only more
-// slowly.
-void requestLowLatency(int fd);

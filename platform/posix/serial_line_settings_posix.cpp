@@ -1,11 +1,5 @@
 #include "platform/posix/serial_line_settings.h"
 
-#include <sys/ioctl.h>
-
-#ifdef __linux__
-#include <linux/serial.h>
-#endif
-
 namespace {
 
 constexpr tcflag_t kInputProcessing =
@@ -85,19 +79,4 @@ std::string settingsNotTaken(const termios& actual, speed_t speed) {
         }
     }
     return missing;
-}
-
-void requestLowLatency(int fd) {
-#ifdef __linux__
-    // USB adapters otherwise hold a short reply for up to 16 ms, and every
-    // exchange waits for one reply. Pseudo-terminals and many drivers refuse
-    // the request; that is fine.
-    serial_struct serial{};
-    if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && (serial.flags & ASYNC_LOW_LATENCY) == 0) {
-        serial.flags |= ASYNC_LOW_LATENCY;
-        (void)ioctl(fd, TIOCSSERIAL, &serial);
-    }
-#else
-    (void)fd;
-#endif
 }

@@ -1,3 +1,5 @@
+#include "platform/posix/serial_port_posix.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/posix/low_latency.h"
 #include "platform/posix/serial_line_settings.h"
 #include "platform/serial_port.h"
 
@@ -53,7 +56,8 @@ bool waitForOutputToLeave(int fd, int timeoutMs) {
 
 class PosixSerialPort final : public SerialPort {
   public:
-    explicit PosixSerialPort(int fd) : fd_(fd) {}
+    PosixSerialPort(int fd, LowLatencySeams seams, AdapterLatency latency)
+        : fd_(fd), seams_(std::move(seams)), latency_(latency) {}
     ~PosixSerialPort() override { drainAndClose(); }
     PosixSerialPort(const PosixSerialPort&) = delete;
     PosixSerialPort& operator=(const PosixSerialPort&) = delete;
@@ -160,13 +164,19 @@ class PosixSerialPort final : public SerialPort {
             tcflush(fd_, TCOFLUSH);
         }
         tcflush(fd_, TCIFLUSH);
+        // The adapter is left as it was found, for the next program to use it.
+        restoreLowLatency(fd_, latency_, seams_);
         ioctl(fd_, TIOCNXCL);
         close(fd_);
         fd_ = -1;
     }
 
+    AdapterLatency adapterLatency() const override { return latency_; }
+
   private:
     int fd_;
+    LowLatencySeams seams_;
+    AdapterLatency latency_;
 };
 
 // Closes a descriptor on every early return while a port is being opened.
@@ -270,7 +280,8 @@ PortOpenResult failedOpen(OpenStep step) {
 
 }  // namespace
 
-PortOpenResult openSerialDevice(const std::string& deviceName, uint32_t baud) {
+PortOpenResult openSerialDeviceWith(const std::string& deviceName, uint32_t baud,
+                                    const LowLatencySeams& seams) {
     speed_t speed;
     if (!lineSpeedFor(baud, speed)) {
         return failedOpen({PortOpenFailure::SettingsRefused,
@@ -291,10 +302,14 @@ PortOpenResult openSerialDevice(const std::string& deviceName, uint32_t baud) {
         ioctl(fd.get(), TIOCNXCL);
         return failedOpen(std::move(configured));
     }
-    requestLowLatency(fd.get());
+    const AdapterLatency latency = requestLowLatency(fd.get(), deviceName, seams);
     // Whatever arrived before the port was ours answers nothing we sent.
     tcflush(fd.get(), TCIFLUSH);
     PortOpenResult result;
-    result.port = std::make_unique<PosixSerialPort>(fd.release());
+    result.port = std::make_unique<PosixSerialPort>(fd.release(), seams, latency);
     return result;
+}
+
+PortOpenResult openSerialDevice(const std::string& deviceName, uint32_t baud) {
+    return openSerialDeviceWith(deviceName, baud, LowLatencySeams{});
 }

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/port_list.h"
+#include "platform/win32/owned_handle_win32.h"
+#include "platform/win32/registry_key_win32.h"
+#include "platform/win32/serial_port_win32.h"
 
 namespace {
 
@@ -41,23 +44,6 @@ std::string storedText(const wchar_t* text, DWORD bytes) {
     }
     return toUtf8(text, length);
 }
-
-class RegistryKey {
-  public:
-    RegistryKey() = default;
-    ~RegistryKey() {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
-        }
-    }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-    HKEY* receive() { return &key_; }
-    HKEY get() const { return key_; }
-
-  private:
-    HKEY key_ = nullptr;
-};
 
 class DeviceInfoSet {
   public:
@@ -160,4 +146,18 @@ std::vector<SerialPortInfo> listSerialPorts() {
     applyDisplayNames(ports, deviceManagerNames());
     sortPortsByName(ports);
     return ports;
+}
+
+bool portPresent(const std::string& name) {
+    // Opened for no access at all, a port is only asked whether it is there: a
+    // port another program holds answers "access denied", one that is not there
+    // "not found". (QueryDosDevice would ask less, but under Wine it knows only
+    // the ports Wine found at start-up, not the links made later.)
+    OwnedHandle port(CreateFileA(serialDevicePath(name).c_str(), 0, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (port.valid()) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }

@@ -150,7 +150,10 @@ class DesktopWindowTest : public QObject {
     void init() {
         folder_ = std::make_unique<QTemporaryDir>();
         ports_ = {{"/dev/ttyS0", "serial8250"},
-                  {"/dev/ttyUSB0", "ftdi_sio, USB 0403:6001 FTDI FT232R USB UART"}};
+                  {"/dev/ttyUSB0",
+                   "ftdi_sio, USB 0403:6001 FTDI FT232R USB UART",
+                   {},
+                   {AdapterChip::Ftdi, 16}}};
         listings_ = 0;
         fileDialogs_ = 0;
         portOpener_ = std::make_unique<LineObserver>();
@@ -324,17 +327,22 @@ class DesktopWindowTest : public QObject {
         chooseFile(firmwareFile());
         auto* box = child<PortBox>(window(), "port");
         QCOMPARE(box->count(), 2);
-        QVERIFY(box->itemText(0).startsWith(QStringLiteral("/dev/ttyUSB0  (ftdi_sio, USB")));
+        // Each USB adapter's chip and latency timer after the driver's names.
+        QCOMPARE(box->itemText(0),
+                 QStringLiteral("/dev/ttyUSB0  (ftdi_sio, USB 0403:6001 FTDI FT232R USB UART; "
+                                "FTDI chip, latency timer 16 ms)"));
         QCOMPARE(box->itemText(1), QStringLiteral("/dev/ttyS0  (serial8250)"));
 
         // An adapter plugged in meanwhile shows when the list is opened.
-        ports_.push_back({"/dev/ttyACM0", "cdc_acm, USB 2341:0043"});
+        ports_.push_back({"/dev/ttyACM0", "cdc_acm, USB 2341:0043", {}, {AdapterChip::CdcAcm, -1}});
         const int before = listings_;
         box->showPopup();
         QVERIFY(listings_ > before);
         box->hidePopup();
         QCOMPARE(box->count(), 3);
         QCOMPARE(box->itemData(1).toString(), QStringLiteral("/dev/ttyACM0"));
+        QCOMPARE(box->itemText(1),
+                 QStringLiteral("/dev/ttyACM0  (cdc_acm, USB 2341:0043; CDC-ACM device)"));
         QCOMPARE(box->currentIndex(), 0);
     }
 

@@ -129,10 +129,19 @@ bool RunningProgram::pump(int waitMs) {
 }
 
 bool RunningProgram::waitForOutput(const std::string& text, std::chrono::milliseconds deadline) {
+    return waitFor(result_.out, text, deadline);
+}
+
+bool RunningProgram::waitForError(const std::string& text, std::chrono::milliseconds deadline) {
+    return waitFor(result_.err, text, deadline);
+}
+
+bool RunningProgram::waitFor(const std::string& stream, const std::string& text,
+                             std::chrono::milliseconds deadline) {
     const Clock::time_point end = Clock::now() + deadline;
-    while (result_.out.find(text) == std::string::npos) {
+    while (stream.find(text) == std::string::npos) {
         if (Clock::now() >= end || !pump(50)) {
-            return result_.out.find(text) != std::string::npos;
+            return stream.find(text) != std::string::npos;
         }
     }
     return true;

@@ -27,6 +27,8 @@ class RunningProgram {
     bool started() const { return pid_ > 0; }
     // Collects output until standard output holds text; false at the deadline.
     bool waitForOutput(const std::string& text, std::chrono::milliseconds deadline);
+    // The same for standard error.
+    bool waitForError(const std::string& text, std::chrono::milliseconds deadline);
     // Standard output as collected so far.
     const std::string& outputSoFar() const { return result_.out; }
     void sendSignal(int signal);
@@ -37,6 +39,9 @@ class RunningProgram {
   private:
     // Reads what is there, waiting at most waitMs; false once both streams ended.
     bool pump(int waitMs);
+    // Collects output until stream (one of the two collected) holds text.
+    bool waitFor(const std::string& stream, const std::string& text,
+                 std::chrono::milliseconds deadline);
 
     pid_t pid_ = -1;
     int outFd_ = -1;

@@ -12,105 +12,11 @@
 
 #include "platform/port_list.h"
 #include "platform/posix/sysfs_port_list.h"
+#include "support/fake_sysfs_posix.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A small sysfs tree in a temporary directory, laid out as the kernel lays out
-// the tty class, the serial_core devices and USB adapters.
-class FakeSysfs {
-  public:
-    FakeSysfs() {
-        char dir[] = "/tmp/port_list_test_XXXXXX";
-        if (mkdtemp(dir) != nullptr) {
-            root_ = dir;
-        }
-    }
-    ~FakeSysfs() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    FakeSysfs(const FakeSysfs&) = delete;
-    FakeSysfs& operator=(const FakeSysfs&) = delete;
-
-    bool valid() const { return !root_.empty(); }
-    std::string ttyClass() const { return (root_ / "class/tty").string(); }
-    std::string dev() const { return (root_ / "dev").string(); }
-
-    // A device file in the stand-in for /dev (a plain file will do: the list
-    // only follows links to it).
-    void deviceFile(const std::string& name) {
-        fs::create_directories(root_ / "dev");
-        std::ofstream(root_ / "dev" / name) << "";
-    }
-    // A link in the stand-in for /dev, written as udev writes it (relative).
-    void devLink(const std::string& link, const std::string& target) {
-        fs::path at = root_ / "dev" / link;
-        fs::create_directories(at.parent_path());
-        fs::create_symlink(target, at);
-    }
-    // A USB serial adapter: the USB device, its interface and the tty.
-    void usbAdapter(const std::string& tty, const std::string& usbPath, const std::string& vendor,
-                    const std::string& product, const std::string& driver) {
-        fs::path usb = device(usbPath, "usb", "usb");
-        attribute(usb, "idVendor", vendor);
-        attribute(usb, "idProduct", product);
-        device(usbPath + "/" + usbPath.substr(usbPath.rfind('/') + 1) + ":1.0", "usb", driver);
-        this->tty(tty,
-                  device(usbPath + "/" + usbPath.substr(usbPath.rfind('/') + 1) + ":1.0/" + tty,
-                         "usb-serial", driver));
-        deviceFile(tty);
-    }
-    // A UART of the board itself (PL011, or the mini UART), behind serial_core.
-    void boardUart(const std::string& tty, const std::string& parent, const std::string& driver,
-                   const std::string& type) {
-        device(parent, "amba", driver);
-        fs::path port = device(parent + "/" + tty, "tty");
-        attribute(this->tty(tty, port), "type", type);
-        deviceFile(tty);
-    }
-
-    // A device directory with its subsystem and, when given, its driver.
-    fs::path device(const std::string& path, const std::string& subsystem,
-                    const std::string& driver = "") {
-        fs::path dir = root_ / "devices" / path;
-        fs::create_directories(dir);
-        fs::create_directories(root_ / "bus" / subsystem / "drivers");
-        fs::create_directory_symlink(root_ / "bus" / subsystem, dir / "subsystem");
-        if (!driver.empty()) {
-            fs::path driverDir = root_ / "bus" / subsystem / "drivers" / driver;
-            fs::create_directories(driverDir);
-            fs::create_directory_symlink(driverDir, dir / "driver");
-        }
-        return dir;
-    }
-
-    void attribute(const fs::path& dir, const std::string& name, const std::string& value) {
-        std::ofstream(dir / name) << value << "\n";
-    }
-
-    // A tty class entry; with no device it is a virtual terminal.
-    fs::path tty(const std::string& name, const fs::path& device = {}) {
-        fs::path dir = root_ / "class/tty" / name;
-        fs::create_directories(dir);
-        if (!device.empty()) {
-            fs::create_directory_symlink(device, dir / "device");
-        }
-        return dir;
-    }
-
-    // A UART port behind serial_core's own port and controller devices.
-    void uart(const std::string& name, const std::string& parent, const std::string& type) {
-        device(parent, "pnp", "serial");
-        device(parent + "/ctrl", "serial-base", "ctrl");
-        fs::path port = device(parent + "/ctrl/port", "serial-base", "port");
-        attribute(tty(name, port), "type", type);
-    }
-
-  private:
-    fs::path root_;
-};
 
 using NameAndDescription = std::pair<std::string, std::string>;
 
@@ -236,6 +142,52 @@ TEST(PortListTest, DisabledMiniUartAndItsAliasAreLeftOut) {
     sysfs.devLink("serial1", "ttyS0");
     const std::vector<ListedPort> expected = {{"/dev/ttyAMA0", {"/dev/serial0"}}};
     EXPECT_EQ(listedWithStableNames(sysfs), expected);
+}
+
+struct ListedAdapter {
+    std::string name;
+    AdapterChip chip;
+    int latencyTimerMs;
+    bool operator==(const ListedAdapter& other) const {
+        return name == other.name && chip == other.chip && latencyTimerMs == other.latencyTimerMs;
+    }
+};
+
+void PrintTo(const ListedAdapter& adapter, std::ostream* out) {
+    *out << adapter.name << " chip " << static_cast<int>(adapter.chip) << " timer "
+         << adapter.latencyTimerMs;
+}
+
+// Each USB adapter's chip family by its vendor id (a serial-class device by its
+// driver, unless its vendor id names the chip) and its latency timer where its
+// driver keeps one in sysfs; the board's own UART has neither.
+TEST(PortListTest, UsbAdaptersWithTheirChipFamilyAndLatencyTimer) {
+    FakeSysfs sysfs;
+    ASSERT_TRUE(sysfs.valid());
+    sysfs.attribute(sysfs.usbAdapter("ttyUSB0", "pci0/usb1/1-1", "0403", "6001", "ftdi_sio"),
+                    "latency_timer", "16");
+    sysfs.attribute(sysfs.usbAdapter("ttyUSB1", "pci0/usb1/1-2", "0403", "6015", "ftdi_sio"),
+                    "latency_timer", "1");
+    sysfs.usbAdapter("ttyUSB2", "pci0/usb1/1-3", "067b", "2303", "pl2303");
+    sysfs.usbAdapter("ttyUSB3", "pci0/usb1/1-4", "1a86", "7523", "ch341-uart");
+    sysfs.usbAdapter("ttyUSB4", "pci0/usb1/1-5", "10c4", "ea60", "cp210x");
+    sysfs.usbAdapter("ttyUSB5", "pci0/usb1/1-6", "0557", "2008", "usbserial_generic");
+    sysfs.acmDevice("ttyACM0", "pci0/usb2/2-1", "2341", "0043");
+    sysfs.acmDevice("ttyACM1", "pci0/usb2/2-2", "1a86", "55d4");  // a WCH chip of that class
+    sysfs.boardUart("ttyAMA0", "platform/soc/fe201000.serial", "uart-pl011", "83");
+
+    std::vector<ListedAdapter> listed;
+    for (const SerialPortInfo& port : listSerialPortsIn(sysfs.ttyClass())) {
+        listed.push_back({port.name, port.adapter.chip, port.adapter.latencyTimerMs});
+    }
+    const std::vector<ListedAdapter> expected = {
+        {"/dev/ttyACM0", AdapterChip::CdcAcm, -1},      {"/dev/ttyACM1", AdapterChip::Wch, -1},
+        {"/dev/ttyUSB0", AdapterChip::Ftdi, 16},        {"/dev/ttyUSB1", AdapterChip::Ftdi, 1},
+        {"/dev/ttyUSB2", AdapterChip::Prolific, -1},    {"/dev/ttyUSB3", AdapterChip::Wch, -1},
+        {"/dev/ttyUSB4", AdapterChip::SiliconLabs, -1}, {"/dev/ttyUSB5", AdapterChip::Unknown, -1},
+        {"/dev/ttyAMA0", AdapterChip::Unknown, -1},
+    };
+    EXPECT_EQ(listed, expected);
 }
 
 TEST(PortListTest, MachineWithoutTtyClassHasNoPorts) {

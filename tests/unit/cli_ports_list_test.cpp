@@ -31,6 +31,14 @@ TEST(PortsListTextTest, StableNamesFollowTheirPortAlignedWithTheDescriptions) {
          "              also /dev/serial0\n"
          "/dev/ttyS0\n"
          "              also /dev/serial1\n"},
+        {"USB adapters with their chip and latency timer",
+         {{"/dev/ttyUSB0", "ftdi_sio, USB 0403:6001", {}, {AdapterChip::Ftdi, 16}},
+          {"/dev/ttyACM0", "cdc_acm, USB 2341:0043", {"/dev/serial0"}, {AdapterChip::CdcAcm, -1}},
+          {"/dev/ttyUSB1", "", {}, {AdapterChip::Wch, -1}}},
+         "/dev/ttyUSB0  ftdi_sio, USB 0403:6001; FTDI chip, latency timer 16 ms\n"
+         "/dev/ttyACM0  cdc_acm, USB 2341:0043; CDC-ACM device\n"
+         "              also /dev/serial0\n"
+         "/dev/ttyUSB1  WCH chip (CH340/CH341 family)\n"},
         {"names of different lengths",
          {{"/dev/ttyACM10", "cdc_acm"}, {"/dev/ttyS0", "serial", {"/dev/serial0"}}},
          "/dev/ttyACM10  cdc_acm\n"
