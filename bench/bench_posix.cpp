@@ -6,8 +6,8 @@
 //
 // Every upload runs the command line uploader as it ships (PATH) against a
 // simulated device on a pseudo-terminal that keeps the time of a real line (see
-// paced_device_posix.h), or that answers at once for the throughput figures. The
-// device's log gives the wire figures; the kernel's accounting of the uploader's
+// sim/pty_server_posix.h), or that answers at once for the throughput figures. The
+// device's line log gives the wire figures; the kernel's accounting of the uploader's
 // process (wait4) gives CPU time and peak memory. --wine-exe runs the Windows build
 // of the uploader under Wine as well, its COM port N linked to the terminal;
 // --emulated-cli runs another architecture's build (ARM under qemu-user) in the
@@ -30,12 +30,13 @@
 #include "bench/engine_alone.h"
 #include "bench/engine_rig.h"
 #include "bench/line_analysis.h"
-#include "bench/paced_device_posix.h"
 #include "bench/process_runner_posix.h"
 #include "bench/pty_round_trip_posix.h"
 #include "bench/upload_cases.h"
 #include "engine/status_codes.h"
 #include "sim/image_builder.h"
+#include "sim/line_clock_posix.h"
+#include "sim/pty_server_posix.h"
 
 namespace {
 
@@ -140,7 +141,9 @@ Run Bench::upload(const bench::UploadCase& c, bool paced, uint32_t openBaud, con
     run.payloadBytes = c.payloadBytes();
     sim::DeviceConfig config = c.device;
     config.initialBaud = openBaud;
-    bench::PacedDevice device(config, paced);
+    sim::PtyServer device(config,
+                          paced ? sim::PtyServer::Pace::LineRate : sim::PtyServer::Pace::Instant,
+                          sim::PtyServer::LineLog::Kept);
     std::string error;
     if (!device.start(error)) {
         run.problem = error;
@@ -187,8 +190,8 @@ Run Bench::upload(const bench::UploadCase& c, bool paced, uint32_t openBaud, con
     if (!link.empty()) {
         fs::remove(link);
     }
-    const sim::DeviceContent content = device.content();
-    run.figures = bench::analyseUpload(device.events(), content);
+    const sim::DeviceContent content = device.snapshot();
+    run.figures = bench::analyseUpload(device.lineLog(), content);
     std::string why;
     if (run.process.exitCode != 0) {
         run.problem = "the uploader exited with " + std::to_string(run.process.exitCode) + ": " +
@@ -453,7 +456,7 @@ void Bench::throughputRow(const std::string& label, const bench::UploadCase& c) 
 // The uploader's engine, connected and left alone: a child process of this
 // program runs it, so that only the engine's threads are counted.
 double Bench::idleCpuPercent(int idleSeconds) {
-    bench::PacedDevice device(bench::basicCase(16).device, false);
+    sim::PtyServer device(bench::basicCase(16).device);
     std::string error;
     if (!device.start(error)) {
         return -1;
@@ -608,10 +611,10 @@ int idleChild(const std::string& path, int idleSeconds) {
     }
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
-    const int64_t begin = bench::monotonicNs();
+    const int64_t begin = sim::monotonicNs();
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     getrusage(RUSAGE_SELF, &after);
-    const int64_t wall = bench::monotonicNs() - begin;
+    const int64_t wall = sim::monotonicNs() - begin;
     auto ns = [](const timeval& t) { return t.tv_sec * 1'000'000'000LL + t.tv_usec * 1000LL; };
     const int64_t cpu =
         ns(after.ru_utime) + ns(after.ru_stime) - ns(before.ru_utime) - ns(before.ru_stime);

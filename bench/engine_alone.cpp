@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/paced_device_posix.h"
 #include "engine/boot_protocol.h"
 #include "engine/engine_state.h"
 #include "engine/status_codes.h"
 #include "sim/device_core.h"
 #include "sim/image_builder.h"
+#include "sim/line_clock_posix.h"
 #include "util/utf.h"
 
 namespace bench {
@@ -95,10 +95,10 @@ AloneRun uploadWithoutIo(const UploadCase& c) {
     }
     const uint64_t framesBefore = link.frames_;
     const uint8_t start[] = {0x81, 0x05};
-    const int64_t begin = monotonicNs();
+    const int64_t begin = sim::monotonicNs();
     protocol.beginUpload(start, sizeof start);
     converse(protocol, link, device);
-    run.uploadNs = monotonicNs() - begin;
+    run.uploadNs = sim::monotonicNs() - begin;
     run.frames = link.frames_ - framesBefore;
     std::string why;
     run.ok = watch.last == kStatusUploadFinished && holdsUpload(c, device.content(), why);

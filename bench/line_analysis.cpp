@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sim/device_core.h"
+#include "sim/line_clock_posix.h"
 
 namespace bench {
 
@@ -15,7 +16,7 @@ bool isUploadCommand(uint8_t command) {
 }
 
 // Index in events of the first piece of the first upload frame, or events.size().
-size_t uploadStart(const std::vector<LineEvent>& events, const sim::DeviceContent& content) {
+size_t uploadStart(const std::vector<sim::LineEvent>& events, const sim::DeviceContent& content) {
     size_t firstFrame = content.frames.size();
     for (size_t i = 0; i < content.frames.size(); ++i) {
         if (isUploadCommand(content.frames[i].command)) {
@@ -24,10 +25,10 @@ size_t uploadStart(const std::vector<LineEvent>& events, const sim::DeviceConten
         }
     }
     for (size_t i = 0; i < events.size(); ++i) {
-        if (events[i].kind == LineEvent::Request && events[i].frameEnd > firstFrame) {
+        if (events[i].kind == sim::LineEvent::Request && events[i].frameEnd > firstFrame) {
             // The frame may have begun in earlier pieces, after the last reply.
             size_t start = i;
-            while (start > 0 && events[start - 1].kind == LineEvent::Request) {
+            while (start > 0 && events[start - 1].kind == sim::LineEvent::Request) {
                 --start;
             }
             return start;
@@ -38,12 +39,12 @@ size_t uploadStart(const std::vector<LineEvent>& events, const sim::DeviceConten
 
 }  // namespace
 
-UploadFigures analyseUpload(const std::vector<LineEvent>& events,
+UploadFigures analyseUpload(const std::vector<sim::LineEvent>& events,
                             const sim::DeviceContent& content) {
     UploadFigures figures;
     const size_t start = uploadStart(events, content);
     size_t end = events.size();
-    while (end > start && events[end - 1].kind != LineEvent::Reply) {
+    while (end > start && events[end - 1].kind != sim::LineEvent::Reply) {
         --end;
     }
     if (start >= end) {
@@ -52,12 +53,12 @@ UploadFigures analyseUpload(const std::vector<LineEvent>& events,
     figures.found = true;
     figures.measuredNs = events[end - 1].ns - events[start].ns;
     for (size_t i = start; i < end; ++i) {
-        const LineEvent& e = events[i];
-        figures.idealNs += static_cast<int64_t>(e.bytes) * byteNs(e.baud);
+        const sim::LineEvent& e = events[i];
+        figures.idealNs += static_cast<int64_t>(e.bytes) * sim::byteNs(e.baud);
         figures.bytesOnLine += e.bytes;
-        if (e.kind == LineEvent::Reply) {
+        if (e.kind == sim::LineEvent::Reply) {
             figures.replyLateNs.push_back(e.lateNs);
-        } else if (i > start && events[i - 1].kind == LineEvent::Reply) {
+        } else if (i > start && events[i - 1].kind == sim::LineEvent::Reply) {
             figures.turnaroundsNs.push_back(e.ns - events[i - 1].ns);
         }
     }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/paced_device_posix.h"
 #include "sim/device_content.h"
+#include "sim/line_event.h"
 
 namespace bench {
 
@@ -26,7 +26,7 @@ struct UploadFigures {
     int64_t meanTurnaroundNs() const;
 };
 
-UploadFigures analyseUpload(const std::vector<LineEvent>& events,
+UploadFigures analyseUpload(const std::vector<sim::LineEvent>& events,
                             const sim::DeviceContent& content);
 
 // The q-quantile (0..1) of values, nearest rank; 0 when empty.

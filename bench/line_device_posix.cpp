@@ -13,9 +13,9 @@
 #include <string>
 
 #include "bench/line_analysis.h"
-#include "bench/paced_device_posix.h"
 #include "cli/device_record.h"
 #include "sim/device_options.h"
+#include "sim/pty_server_posix.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    bench::PacedDevice device(config, true);
+    sim::PtyServer device(config, sim::PtyServer::Pace::LineRate, sim::PtyServer::LineLog::Kept);
     if (!device.start(error)) {
         std::fprintf(stderr, "solvane-line-device: %s\n", error.c_str());
         return 1;
@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &signal);
     device.stop();
 
-    const sim::DeviceContent content = device.content();
-    printFigures(bench::analyseUpload(device.events(), content));
+    const sim::DeviceContent content = device.snapshot();
+    printFigures(bench::analyseUpload(device.lineLog(), content));
     if (!record.empty() && !writeDeviceRecord(content, record, error)) {
         std::fprintf(stderr, "solvane-line-device: %s\n", error.c_str());
         return 1;

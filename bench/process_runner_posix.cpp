@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench/paced_device_posix.h"
+#include "sim/line_clock_posix.h"
 
 extern char** environ;
 
@@ -97,7 +97,7 @@ ProcessRun runProcess(const std::vector<std::string>& argv,
     posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
-    const int64_t begin = monotonicNs();
+    const int64_t begin = sim::monotonicNs();
     const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
@@ -110,7 +110,7 @@ ProcessRun runProcess(const std::vector<std::string>& argv,
     rusage usage{};
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    run.wallNs = monotonicNs() - begin;
+    run.wallNs = sim::monotonicNs() - begin;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.cpuNs = toNs(usage.ru_utime) + toNs(usage.ru_stime);
     lseek(output, 0, SEEK_SET);

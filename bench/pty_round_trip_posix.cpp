@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "bench/paced_device_posix.h"
+#include "sim/line_clock_posix.h"
 
 namespace bench {
 
@@ -78,12 +78,12 @@ std::vector<int64_t> ptyRoundTrips(int count, int bytes) {
     std::vector<uint8_t> buffer(static_cast<size_t>(bytes), 0x5A);
     trips.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const int64_t begin = monotonicNs();
+        const int64_t begin = sim::monotonicNs();
         if (::write(slave, buffer.data(), buffer.size()) != bytes ||
             !readExactly(slave, buffer.data(), bytes)) {
             break;
         }
-        trips.push_back(monotonicNs() - begin);
+        trips.push_back(sim::monotonicNs() - begin);
     }
     echo.join();
     return trips;
@@ -111,12 +111,12 @@ std::vector<int64_t> echoTurnaroundsAfterIdle(int count, int bytes, int idleUs) 
     turnarounds.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         std::this_thread::sleep_for(std::chrono::microseconds(idleUs));
-        const int64_t sent = monotonicNs();
+        const int64_t sent = sim::monotonicNs();
         if (::write(pty.master, buffer.data(), buffer.size()) != bytes ||
             !readExactly(pty.master, buffer.data(), 1)) {
             break;
         }
-        turnarounds.push_back(monotonicNs() - sent);
+        turnarounds.push_back(sim::monotonicNs() - sent);
         if (!readExactly(pty.master, buffer.data() + 1, bytes - 1)) {
             break;
         }

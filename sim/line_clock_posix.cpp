@@ -9,46 +9,41 @@ namespace sim {
 
 namespace {
 
-// Below this the precise sleep spins: a sleep can overshoot by tens of
+// Below this a precise wait spins: a sleep can overshoot by tens of
 // microseconds, and a benchmark would count that against the host.
 constexpr int64_t kSpinNs = 30'000;
-constexpr int64_t kNsPerMs = 1'000'000;
+constexpr int64_t kNsPerSecond = 1'000'000'000;
 
 }  // namespace
 
 int64_t monotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    return static_cast<int64_t>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
 }
 
-void sleepUntil(int64_t ns, bool precise) {
+bool waitUntil(int64_t ns, int wakeFd, bool precise) {
     const int64_t sleepTo = precise ? ns - kSpinNs : ns;
-    if (sleepTo > monotonicNs()) {
-        timespec at{static_cast<time_t>(sleepTo / 1'000'000'000),
-                    static_cast<long>(sleepTo % 1'000'000'000)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-        }
-    }
-    while (precise && monotonicNs() < ns) {
-    }
-}
-
-bool waitUntilOrWoken(int64_t ns, int wakeFd) {
     while (true) {
-        const int64_t left = ns - monotonicNs();
+        const int64_t left = sleepTo - monotonicNs();
         if (left <= 0) {
-            return true;
+            break;
         }
+        // ppoll takes nanoseconds, where poll would round the wait up to a millisecond.
+        const timespec timeout{static_cast<time_t>(left / kNsPerSecond),
+                               static_cast<long>(left % kNsPerSecond)};
         pollfd wake{wakeFd, POLLIN, 0};
-        const int ready = poll(&wake, 1, static_cast<int>((left + kNsPerMs - 1) / kNsPerMs));
+        const int ready = ppoll(&wake, 1, &timeout, nullptr);
         if (ready > 0) {
             return false;
         }
         if (ready < 0 && errno != EINTR) {
-            return true;
+            break;
         }
     }
+    while (precise && monotonicNs() < ns) {
+    }
+    return true;
 }
 
 }  // namespace sim

@@ -2,14 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "sim/line_clock_posix.h"
 
@@ -27,6 +29,11 @@ constexpr SpeedCode kSpeedCodes[] = {
     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
     {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
 };
+
+// Room for the line log of the longest benchmark upload, so that logging never
+// reallocates while the line is being timed.
+constexpr size_t kLineLogReserve = size_t{1} << 20;
+constexpr int kRealTimePriority = 50;
 
 uint32_t baudOf(speed_t code) {
     for (const SpeedCode& entry : kSpeedCodes) {
@@ -50,7 +57,14 @@ void closeFd(int& fd) {
 
 }  // namespace
 
-PtyServer::PtyServer(const DeviceConfig& config, Pace pace) : core_(config), pace_(pace) {}
+PtyServer::PtyServer(const DeviceConfig& config, Pace pace, LineLog log)
+    : core_(config), pace_(pace), log_(log) {
+    if (log_ == LineLog::Kept) {
+        lineLog_.reserve(kLineLogReserve);
+    }
+    request_.reserve(4096);
+    reply_.reserve(4096);
+}
 
 PtyServer::~PtyServer() {
     stop();
@@ -126,7 +140,17 @@ bool PtyServer::waitFor(const Condition& condition, std::chrono::milliseconds ti
     return changed_.wait_for(lock, timeout, [&] { return condition(core_.content()); });
 }
 
+std::vector<LineEvent> PtyServer::lineLog() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lineLog_;
+}
+
 void PtyServer::serve() {
+    // A timer slack of 1 ns lets the pacing waits end on time.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    if (pace_ == Pace::LineRate) {
+        takePriority();
+    }
     bool lineOpen = true;
     while (true) {
         pollfd fds[2] = {{stopRead_, POLLIN, 0}, {lineOpen ? master_ : -1, POLLIN, 0}};
@@ -153,38 +177,89 @@ void PtyServer::serve() {
     }
 }
 
+// Real-time priority keeps the device's own scheduling out of a paced upload's
+// time, as a UART is never descheduled. Without the right to it the device runs
+// as any thread does.
+void PtyServer::takePriority() {
+    sched_param priority{};
+    priority.sched_priority = kRealTimePriority;
+    realTime_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) == 0;
+}
+
 bool PtyServer::handleInput() {
-    uint8_t buffer[4096];
-    const ssize_t got = ::read(master_, buffer, sizeof buffer);
-    if (got < 0) {
-        return errno == EAGAIN || errno == EINTR;
-    }
-    if (got == 0) {
+    const int64_t seen = monotonicNs();
+    request_.clear();
+    if (!readAvailable()) {
         return false;
     }
-    const uint32_t baud = senderBaud();
-    if (pace_ == Pace::LineRate) {
-        // The bytes trickle in one after another; the device has them all only
-        // once the last has crossed the line.
-        receiveFree_ = std::max(receiveFree_, monotonicNs()) + got * byteNs(baud);
-        if (!waitUntilOrWoken(receiveFree_, stopRead_)) {
-            return true;  // stopping
-        }
+    if (request_.empty()) {
+        return true;
     }
-    std::vector<uint8_t> reply;
+    const uint32_t baud = senderBaud();
+    if (pace_ == Pace::LineRate && !receivePaced(seen, baud)) {
+        return false;
+    }
+    reply_.clear();
     bool hungUp = false;
     uint32_t replyBaud = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         replyBaud = core_.lineBaud();  // a reply goes out at the speed it was asked at
-        core_.feed(buffer, static_cast<size_t>(got), baud, reply);
+        core_.feed(request_.data(), request_.size(), baud, reply_);
         hungUp = core_.hungUp();
+        logEvent(LineEvent{LineEvent::Request, seen, static_cast<uint32_t>(request_.size()), baud,
+                           static_cast<uint32_t>(core_.content().frameCount), 0});
     }
-    const bool written =
-        hungUp || (pace_ == Pace::LineRate ? writePaced(reply.data(), reply.size(), replyBaud)
-                                           : writeAll(reply.data(), reply.size()));
+    bool written = true;
+    if (!hungUp && !reply_.empty()) {
+        int64_t lateNs = 0;
+        written = pace_ == Pace::LineRate
+                      ? writePaced(reply_.data(), reply_.size(), replyBaud, receiveFree_, lateNs)
+                      : writeAll(reply_.data(), reply_.size());
+        std::lock_guard<std::mutex> lock(mutex_);
+        logEvent(LineEvent{LineEvent::Reply, monotonicNs(), static_cast<uint32_t>(reply_.size()),
+                           replyBaud, 0, lateNs});
+    }
     changed_.notify_all();
     return written && !hungUp;
+}
+
+// Appends whatever the terminal holds now to request_. False when the line is gone.
+bool PtyServer::readAvailable() {
+    uint8_t buffer[4096];
+    while (true) {
+        const ssize_t got = ::read(master_, buffer, sizeof buffer);
+        if (got > 0) {
+            request_.insert(request_.end(), buffer, buffer + got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return got < 0 && errno == EAGAIN;
+    }
+}
+
+// The bytes trickle in one after another from the moment the first was seen, or
+// from the end of the bytes before them if the line was still busy; the device
+// has them all only once the last has crossed the line. The host writes a frame
+// at once, but the terminal may hand it over in pieces: what has come by the time
+// the line would have carried the first piece was queued behind it, so it follows
+// on without a gap. False when the line is gone; a stop ends the wait early.
+bool PtyServer::receivePaced(int64_t firstSeen, uint32_t baud) {
+    receiveFree_ =
+        std::max(receiveFree_, firstSeen) + static_cast<int64_t>(request_.size()) * byteNs(baud);
+    for (size_t before = 0; request_.size() > before;) {
+        before = request_.size();
+        if (!waitUntil(receiveFree_, stopRead_, false)) {
+            return true;
+        }
+        if (!readAvailable()) {
+            return false;
+        }
+        receiveFree_ += static_cast<int64_t>(request_.size() - before) * byteNs(baud);
+    }
+    return true;
 }
 
 bool PtyServer::announcementPending() const {
@@ -193,12 +268,19 @@ bool PtyServer::announcementPending() const {
 }
 
 void PtyServer::announce() {
-    std::vector<uint8_t> reply;
+    reply_.clear();
+    uint32_t baud = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        core_.announceBootloader(reply);
+        baud = core_.lineBaud();
+        core_.announceBootloader(reply_);
     }
-    writeAll(reply.data(), reply.size());
+    writeAll(reply_.data(), reply_.size());
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        logEvent(LineEvent{LineEvent::Reply, monotonicNs(), static_cast<uint32_t>(reply_.size()),
+                           baud, 0, 0});
+    }
     changed_.notify_all();
 }
 
@@ -228,23 +310,34 @@ bool PtyServer::writeAll(const uint8_t* bytes, size_t count) {
     return true;
 }
 
-// Each byte leaves when the line has carried the one before it. A late wake-up
-// sends the bytes already due together, so the reply ends on time.
-bool PtyServer::writePaced(const uint8_t* bytes, size_t count, uint32_t baud) {
-    const int64_t start = monotonicNs();
+// Byte i of the reply is due (i + 1) byte times after the request's last byte
+// arrived, and leaves when it is due. A device that woke late catches up by
+// sending the bytes already due together, so that only its lateness on the last
+// byte counts: that is waited for precisely, and reported in lateNs.
+bool PtyServer::writePaced(const uint8_t* bytes, size_t count, uint32_t baud, int64_t requestEnd,
+                           int64_t& lateNs) {
+    const int64_t perByte = std::max<int64_t>(byteNs(baud), 1);
     for (size_t sent = 0; sent < count;) {
-        if (!waitUntilOrWoken(start + static_cast<int64_t>(sent + 1) * byteNs(baud), stopRead_)) {
+        const int64_t due = requestEnd + static_cast<int64_t>(sent + 1) * perByte;
+        if (!waitUntil(due, stopRead_, sent + 1 == count)) {
             return true;  // stopping
         }
-        const int64_t elapsed = monotonicNs() - start;
-        const int64_t perByte = std::max<int64_t>(byteNs(baud), 1);
-        const size_t due = std::min(count, static_cast<size_t>(elapsed / perByte));
-        if (due > sent && !writeAll(bytes + sent, due - sent)) {
+        const int64_t now = monotonicNs();
+        const size_t dueCount =
+            std::min(count, std::max(sent + 1, static_cast<size_t>((now - requestEnd) / perByte)));
+        if (!writeAll(bytes + sent, dueCount - sent)) {
             return false;
         }
-        sent = std::max(sent, due);
+        sent = dueCount;
     }
+    lateNs = monotonicNs() - (requestEnd + static_cast<int64_t>(count) * perByte);
     return true;
+}
+
+void PtyServer::logEvent(const LineEvent& event) {
+    if (log_ == LineLog::Kept) {
+        lineLog_.push_back(event);
+    }
 }
 
 // A pseudo-terminal carries no bit timing, but its settings keep the speed the
