@@ -14,6 +14,8 @@
 #include "engine/frame_trace.h"
 #include "platform/serial_port.h"
 
+class SessionRecord;
+
 class LineObserver : public iLineFacts {
   public:
     // portOpener opens the port the front end chose (without one, the port named
@@ -28,6 +30,10 @@ class LineObserver : public iLineFacts {
     // Set before a port is opened (the window comes after the engine), or null
     // while the front end goes away.
     void setSender(iWMUserSender* sender);
+
+    // Where the ports' life and every frame are recorded for the support report
+    // (null: nowhere). The record must outlive the observer or be taken back here.
+    void setRecord(SessionRecord* record);
 
     // The system name of the port the front end is about to open (/dev/ttyUSB0,
     // COM3): named in the facts and in what a failed open says. Any thread; the

@@ -1,6 +1,7 @@
 #pragma once
 // solvane-upload upload --port DEVICE [--baud 9600|115200] [--timeout SECONDS]
-//                       [--retries N] [--force] [--trace] [--json] FILE
+//                       [--retries N] [--wait SECONDS] [--force] [--trace] [--json]
+//                       [--report FILE] FILE
 #include <cstdint>
 #include <string>
 
@@ -15,7 +16,8 @@ struct UploadOptions {
     bool force = false;
     bool trace = false;
     bool json = false;
-    int retries = 0;  // further attempts after an upload that failed on the line
+    int retries = 0;         // further attempts after an upload that failed on the line
+    std::string reportFile;  // where to write the support report; empty: none
     std::string file;
 };
 

@@ -215,6 +215,53 @@ TEST(LineObserverTest, TellsOnceThatThePortFailedThenThatItClosed) {
     }
 }
 
+// A reader abandoned at close may end, and close its port, during a later
+// connection: what that port tells is of its own connection, not of the one
+// under way, whether the later open succeeded or failed.
+TEST(LineObserverTest, AnEarlierPortClosingLateLeavesTheCurrentConnectionAlone) {
+    const uint8_t frame[] = {0xAA, 0x01, 0x01};
+    for (const bool laterOpens : {true, false}) {
+        SCOPED_TRACE(laterOpens ? "the later port opened" : "the later open failed");
+        RecordingSink sink;
+        std::vector<ScriptedPort*> opened;
+        bool refuse = false;
+        LineObserver observer(
+            [&](uint8_t, uint32_t) {
+                if (refuse) {
+                    return PortOpenResult{nullptr, "no such device", PortOpenFailure::NotFound, 2};
+                }
+                auto port = std::make_unique<ScriptedPort>();
+                opened.push_back(port.get());
+                return PortOpenResult{std::move(port), ""};
+            },
+            &sink);
+        std::unique_ptr<SerialPort> earlier = observer.opener()(1, 9600).port;
+        ASSERT_NE(earlier, nullptr);
+        refuse = !laterOpens;
+        std::unique_ptr<SerialPort> current = observer.opener()(1, 115200).port;
+        ASSERT_EQ(current != nullptr, laterOpens);
+
+        opened.front()->failing = true;
+        earlier->write(frame, sizeof frame, 100);
+        earlier->setSpeed(9600);
+        earlier.reset();  // closes it
+        EXPECT_TRUE(sink.codes.empty());
+        const ExchangeFacts facts = observer.exchange();
+        EXPECT_EQ(facts.portOpen, laterOpens);
+        EXPECT_FALSE(facts.portFailed);
+        EXPECT_EQ(facts.baud, 115200u);
+
+        if (laterOpens) {
+            // The current port still tells its own failure and close.
+            opened.back()->failing = true;
+            current->write(frame, sizeof frame, 100);
+            current.reset();
+            EXPECT_EQ(sink.codes, (std::vector<uint32_t>{kUserMsgPortFailed, kUserMsgPortClosed}));
+            EXPECT_FALSE(observer.exchange().portOpen);
+        }
+    }
+}
+
 // A port the engine still holds when the front end has gone posts nothing.
 TEST(LineObserverTest, APortThatOutlivesItsObserverPostsNothing) {
     ObservedPort observed;
