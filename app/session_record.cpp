@@ -48,10 +48,14 @@ void SessionRecord::noteExplanation(StatusLine line, const std::string& text) {
 
 void SessionRecord::noteProgress(uint32_t done, uint32_t total) {
     std::lock_guard<std::mutex> guard(lock_);
-    progressDone_ = done;
-    progressTotal_ = total;
-    progressAtMs_ = elapsedLocked();
-    hasProgress_ = true;
+    // One entry for a run of progress reports: an upload reports every block.
+    if (events_.empty() || events_.back().kind != RecordedEvent::Kind::Progress) {
+        addEventLocked(RecordedEvent::Kind::Progress);
+    }
+    RecordedEvent& progress = events_.back();
+    progress.code = done;
+    progress.total = total;
+    progress.untilMs = elapsedLocked();
 }
 
 void SessionRecord::noteFile(const RecordedFile& file) {
@@ -135,10 +139,6 @@ SessionRecord::Snapshot SessionRecord::snapshot() const {
         copy.lastFrames.push_back(tail_[static_cast<size_t>(i % tail_.size())]);
     }
     copy.framesLeftOut = tailWritten_ - kept;
-    copy.progressDone = progressDone_;
-    copy.progressTotal = progressTotal_;
-    copy.progressAtMs = progressAtMs_;
-    copy.hasProgress = hasProgress_;
     copy.outcome = outcome_;
     copy.nowMs = elapsedLocked();
     return copy;

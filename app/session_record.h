@@ -57,7 +57,8 @@ struct RecordedEvent {
         SpeedChanged,   // baud
         PortFailed,     // a read or write on the port failed
         PortClosed,
-        EarlierPortEnded  // a port of an earlier connection closed or failed late
+        EarlierPortEnded,  // a port of an earlier connection closed or failed late
+        Progress           // code done of total, from atMs until untilMs
     };
     uint64_t atMs = 0;  // since the record began
     Kind kind = Kind::Status;
@@ -67,6 +68,8 @@ struct RecordedEvent {
     std::string text;    // the explanation; the port's name
     std::string cause;   // why a port did not open, for programs ("not-found")
     std::string detail;  // the same in words, as a window explains it
+    uint32_t total = 0;  // of Progress
+    uint64_t untilMs = 0;
 };
 
 // A frame as kept: its first bytes, and how long it was.
@@ -125,10 +128,6 @@ class SessionRecord final : public iSessionRecord {
         std::vector<RecordedFrame> firstFrames;
         std::vector<RecordedFrame> lastFrames;
         uint64_t framesLeftOut = 0;  // between the first and the last
-        uint32_t progressDone = 0;
-        uint32_t progressTotal = 0;
-        uint64_t progressAtMs = 0;
-        bool hasProgress = false;
         std::string outcome;
         uint64_t nowMs = 0;  // when the snapshot was taken
     };
@@ -152,9 +151,5 @@ class SessionRecord final : public iSessionRecord {
     std::vector<RecordedFrame> tail_;  // kTailFrames, a ring
     size_t headUsed_ = 0;
     uint64_t tailWritten_ = 0;  // frames ever put in the ring
-    uint32_t progressDone_ = 0;
-    uint32_t progressTotal_ = 0;
-    uint64_t progressAtMs_ = 0;
-    bool hasProgress_ = false;
     std::string outcome_;
 };

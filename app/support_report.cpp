@@ -20,6 +20,12 @@ std::string timeText(uint64_t ms) {
     return text;
 }
 
+// The same, right-aligned for a column of times.
+std::string timeColumn(uint64_t ms) {
+    const std::string text = timeText(ms);
+    return std::string(text.size() < 11 ? 11 - text.size() : 0, ' ') + text;
+}
+
 std::string hexWord(uint32_t value, int digits) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%0*" PRIX32, digits, value);
@@ -169,7 +175,7 @@ void addIndented(std::string& out, const std::string& text) {
     size_t start = 0;
     while (start <= text.size()) {
         const size_t end = std::min(text.find('\n', start), text.size());
-        out += "              ";
+        out += "               ";
         out.append(text, start, end - start);
         out += '\n';
         start = end + 1;
@@ -177,7 +183,7 @@ void addIndented(std::string& out, const std::string& text) {
 }
 
 void writeEvent(std::string& out, const RecordedEvent& event) {
-    out += "  " + timeText(event.atMs) + "  ";
+    out += timeColumn(event.atMs) + "  ";
     switch (event.kind) {
         case RecordedEvent::Kind::Status:
             out += std::string(lineName(event.line)) + ": " + statusText(event.code) + "\n";
@@ -191,9 +197,9 @@ void writeEvent(std::string& out, const RecordedEvent& event) {
             }
             break;
         case RecordedEvent::Kind::BootInfo:
-            out += "connection: " + statusText(event.code) + " (device " +
+            out += "the device's report, shown as \"" + statusText(event.code) + "\": identity " +
                    hexWord(event.info.deviceId, 8) + ", boot mode " +
-                   std::to_string(event.info.bootMode) + ")\n";
+                   std::to_string(event.info.bootMode) + "\n";
             break;
         case RecordedEvent::Kind::PortOpened:
             out += "port " + event.text + " opened at " + std::to_string(event.code) + " baud\n";
@@ -216,6 +222,10 @@ void writeEvent(std::string& out, const RecordedEvent& event) {
         case RecordedEvent::Kind::EarlierPortEnded:
             out += "the port of an earlier connection closed late\n";
             break;
+        case RecordedEvent::Kind::Progress:
+            out += "progress, last shown " + timeText(event.untilMs) + ": " +
+                   progressText(event.code, event.total) + "\n";
+            break;
     }
 }
 
@@ -227,16 +237,12 @@ void writeSession(std::string& out, const SessionRecord::Snapshot& record) {
     for (const RecordedEvent& event : record.events) {
         writeEvent(out, event);
     }
-    if (record.hasProgress) {
-        out += "  " + timeText(record.progressAtMs) +
-               "  last progress: " + progressText(record.progressDone, record.progressTotal) + "\n";
-    }
 }
 
 void writeFrame(std::string& out, const RecordedFrame& frame) {
     static const char kHexDigits[] = "0123456789ABCDEF";
     char head[64];
-    std::snprintf(head, sizeof head, "  %s %7" PRIu32 " %s ", timeText(frame.atMs).c_str(),
+    std::snprintf(head, sizeof head, "%s %7" PRIu32 " %s ", timeColumn(frame.atMs).c_str(),
                   frame.baud, frame.direction == TraceDirection::Sent ? "sent" : "recv");
     out += head;
     const size_t shown = std::min<size_t>(frame.length, frame.bytes.size());

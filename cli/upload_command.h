@@ -1,6 +1,6 @@
 #pragma once
 // solvane-upload upload --port DEVICE [--baud 9600|115200] [--timeout SECONDS]
-//                       [--retries N] [--wait SECONDS] [--force] [--trace] [--json]
+//                       [--retries N] [--force] [--trace] [--json]
 //                       [--report FILE] FILE
 #include <cstdint>
 #include <string>
