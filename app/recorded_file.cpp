@@ -7,9 +7,10 @@
 #include "util/sha256.h"
 #include "util/utf.h"
 
-RecordedFile describeUploadFile(const std::string& utf8Path, const FileExamination& examination) {
+RecordedFile describeUploadFile(const std::string& utf8Path, const std::string& shownName,
+                                const FileExamination& examination) {
     RecordedFile file;
-    file.name = fileNameOnly(utf8Path);
+    file.name = fileNameOnly(shownName);
     file.refusal = refusalText(examination, file.name);
     if (examination.header == HeaderCheck::Ok) {
         file.kind = examination.summary.kind;

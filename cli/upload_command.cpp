@@ -332,7 +332,7 @@ int uploadExamined(const UploadOptions& options, const FileExamination& examinat
 int runUpload(const UploadOptions& options) {
     const FileExamination examination = examineUploadFile(options.file);
     SessionRecord record;
-    record.noteFile(describeUploadFile(options.file, examination));
+    record.noteFile(describeUploadFile(options.file, options.file, examination));
     const int exitCode = uploadExamined(options, examination, record);
     writeReport(options, record);
     return exitCode;

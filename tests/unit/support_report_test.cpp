@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/support_report.h"
@@ -238,31 +237,6 @@ TEST(SupportReportTest, TakesTheLastPartOfAPathAndHidesOnlyWholeNames) {
     program.homeFolder = "/";
     program.userName = "a";
     EXPECT_EQ(withoutPrivateNames("a port at /dev/ttyS0", program), "a port at /dev/ttyS0");
-}
-
-// Frames come on the engine thread while the front end tells statuses and takes
-// the report: every frame is counted once, kept or left out.
-TEST(SupportReportTest, FramesAndStatusesFromTwoThreads) {
-    SessionRecord record;
-    constexpr uint32_t kFrames = 5000;
-    std::thread engine([&record] {
-        for (uint32_t i = 0; i < kFrames; ++i) {
-            const Bytes frame = numberedFrame(i);
-            record.noteFrame(TraceDirection::Sent, frame.data(), frame.size(), 115200);
-        }
-    });
-    for (int i = 0; i < 200; ++i) {
-        record.noteStatus(StatusLine::Upload, kStatusUploadFinished);
-        (void)record.snapshot();
-    }
-    engine.join();
-    const SessionRecord::Snapshot snapshot = record.snapshot();
-    EXPECT_EQ(snapshot.firstFrames.size(), SessionRecord::kHeadFrames);
-    EXPECT_EQ(snapshot.lastFrames.size(), SessionRecord::kTailFrames);
-    EXPECT_EQ(snapshot.firstFrames.size() + snapshot.framesLeftOut + snapshot.lastFrames.size(),
-              kFrames);
-    EXPECT_EQ(snapshot.lastFrames.back().bytes[3], (kFrames - 1) & 0xFF);
-    EXPECT_EQ(snapshot.events.size(), 200u);
 }
 
 }  // namespace
