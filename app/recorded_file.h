@@ -6,5 +6,8 @@
 #include "app/file_examination.h"
 #include "app/session_record.h"
 
-// path: where the file is read from; the report names it by its last part only.
-RecordedFile describeUploadFile(const std::string& utf8Path, const FileExamination& examination);
+// utf8Path: where the file is read from; shownName: the name the user knows it
+// by (the page keeps its files in a folder of the module's own), of which the
+// report keeps the last part only.
+RecordedFile describeUploadFile(const std::string& utf8Path, const std::string& shownName,
+                                const FileExamination& examination);
