@@ -182,7 +182,8 @@ void addIndented(std::string& out, const std::string& text) {
     }
 }
 
-void writeEvent(std::string& out, const RecordedEvent& event) {
+// shownBelow: the front end showed the event's detail below a status itself.
+void writeEvent(std::string& out, const RecordedEvent& event, bool shownBelow) {
     out += timeColumn(event.atMs) + "  ";
     switch (event.kind) {
         case RecordedEvent::Kind::Status:
@@ -206,7 +207,7 @@ void writeEvent(std::string& out, const RecordedEvent& event) {
             break;
         case RecordedEvent::Kind::PortNotOpened:
             out += "port " + event.text + " did not open (" + event.cause + ")\n";
-            if (!event.detail.empty()) {
+            if (!event.detail.empty() && !shownBelow) {
                 addIndented(out, event.detail);
             }
             break;
@@ -229,13 +230,24 @@ void writeEvent(std::string& out, const RecordedEvent& event) {
     }
 }
 
+// Whether a front end showed this text below a status: why a port did not open
+// is said once.
+bool explained(const SessionRecord::Snapshot& record, const std::string& text) {
+    for (const RecordedEvent& event : record.events) {
+        if (event.kind == RecordedEvent::Kind::Explanation && event.text == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void writeSession(std::string& out, const SessionRecord::Snapshot& record) {
     out += "\nWhat was shown and what happened on the line\n";
     if (record.events.empty()) {
         out += "  nothing\n";
     }
     for (const RecordedEvent& event : record.events) {
-        writeEvent(out, event);
+        writeEvent(out, event, explained(record, event.detail));
     }
 }
 

@@ -120,6 +120,7 @@ TEST(SupportReportTest, EachSessionShowsWhatItSaw) {
         std::function<void(FakeSession&)> tell;
         std::vector<std::string> inOrder;
         std::vector<std::string> absent;
+        std::vector<std::string> once = {};
     };
     const Case cases[] = {
         {"a finished upload",
@@ -171,6 +172,16 @@ TEST(SupportReportTest, EachSessionShowsWhatItSaw) {
           "   +0.020 s  connection: Error: Cannot open port.",
           "Outcome\n  the last status shown: Error: Cannot open port."},
          {"opened at"}},
+        {"a port that did not open, explained below its status",
+         [](FakeSession& s) {
+             portNotOpened(s);
+             s.record.noteExplanation(StatusLine::Connection,
+                                      "You may not open /dev/ttyUSB3.\nJoin the group dialout.");
+         },
+         {"port /dev/ttyUSB3 did not open (permission-denied)\n",
+          "   +0.020 s  below connection:\n               You may not open /dev/ttyUSB3."},
+         {},
+         {"You may not open /dev/ttyUSB3."}},
         {"a long upload",
          longUpload,
          {"Frames (1000;", "   +0.000 s  115200 sent  AA 02 00 00",
@@ -196,6 +207,9 @@ TEST(SupportReportTest, EachSessionShowsWhatItSaw) {
         }
         for (const std::string& unexpected : c.absent) {
             EXPECT_EQ(report.find(unexpected), std::string::npos) << unexpected << "\n" << report;
+        }
+        for (const std::string& single : c.once) {
+            EXPECT_EQ(report.find(single), report.rfind(single)) << single << "\n" << report;
         }
     }
 }
