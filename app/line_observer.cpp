@@ -242,7 +242,9 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
     }
     const bool opened = result.port != nullptr;
     shared_->tellRecord([&](SessionRecord& record) {
-        record.notePort(listedPort(portName));
+        if (!record.knowsPort(portName)) {
+            record.notePort(listedPort(portName));
+        }
         if (opened) {
             record.notePortOpened(portName, baud);
         } else {

@@ -70,6 +70,13 @@ void SessionRecord::notePort(const SerialPortInfo& port) {
     hasPort_ = true;
 }
 
+bool SessionRecord::knowsPort(const std::string& name) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return hasPort_ &&
+           (port_.name == name || std::find(port_.stableNames.begin(), port_.stableNames.end(),
+                                            name) != port_.stableNames.end());
+}
+
 void SessionRecord::notePortOpened(const std::string& port, uint32_t baud) {
     std::lock_guard<std::mutex> guard(lock_);
     RecordedEvent& event = addEventLocked(RecordedEvent::Kind::PortOpened);

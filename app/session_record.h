@@ -107,6 +107,9 @@ class SessionRecord final : public iSessionRecord {
     // The port as the system lists it (stable names, driver and USB ids), or just
     // its name where the system does not list it.
     void notePort(const SerialPortInfo& port);
+    // Whether the port named so has been told already (listing the ports takes
+    // a moment: once per port is enough).
+    bool knowsPort(const std::string& name) const;
     void notePortOpened(const std::string& port, uint32_t baud);
     void notePortNotOpened(const std::string& port, const char* cause, const std::string& why);
     void noteSpeed(uint32_t baud);

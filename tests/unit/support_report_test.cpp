@@ -10,6 +10,7 @@
 
 #include "app/support_report.h"
 #include "engine/status_codes.h"
+#include "engine/upload_file.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ RecordedFile firmwareFile() {
     RecordedFile file;
     file.name = "quenda-1.4.bin";
     file.readable = true;
-    file.kind = 1;  // firmware image
+    file.kind = kKindFirmware;
     file.productCode = 2;
     file.version = 0x01040002;
     file.size = 49272;
