@@ -306,9 +306,20 @@ bool isWordCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
 }
 
+// Case is ignored: Windows names folders and users without it, and hiding a
+// few letters too many does no harm.
+size_t findIgnoringCase(const std::string& text, const std::string& what, size_t from) {
+    const auto found = std::search(text.begin() + static_cast<long>(from), text.end(), what.begin(),
+                                   what.end(), [](char a, char b) {
+                                       return std::tolower(static_cast<unsigned char>(a)) ==
+                                              std::tolower(static_cast<unsigned char>(b));
+                                   });
+    return found == text.end() ? std::string::npos : static_cast<size_t>(found - text.begin());
+}
+
 void replaceAll(std::string& text, const std::string& what, const std::string& by, bool wholeWord) {
     size_t at = 0;
-    while ((at = text.find(what, at)) != std::string::npos) {
+    while ((at = findIgnoringCase(text, what, at)) != std::string::npos) {
         const size_t end = at + what.size();
         const bool bounded = (at == 0 || !isWordCharacter(text[at - 1])) &&
                              (end == text.size() || !isWordCharacter(text[end]));
@@ -336,7 +347,11 @@ std::string withoutPrivateNames(std::string text, const ReportProgram& program) 
         home.pop_back();
     }
     if (home.size() > 1) {
+        // Windows paths come with either slash.
+        std::string otherSlashes = home;
+        std::replace(otherSlashes.begin(), otherSlashes.end(), '\\', '/');
         replaceAll(text, home, "~", false);
+        replaceAll(text, otherSlashes, "~", false);
     }
     // A name of one letter is left alone: it stands as a word in ordinary text.
     if (program.userName.size() > 1) {

@@ -312,6 +312,10 @@ int uploadExamined(const UploadOptions& options, const FileExamination& examinat
     const std::string refusal = refusalText(examination, options.file);
     if (!refusal.empty()) {
         refuseFile(options, refusal);
+        // The port chosen, though never opened.
+        SerialPortInfo chosen;
+        chosen.name = options.port;
+        record.notePort(chosen);
         record.noteOutcome("unusable-file (exit code " + std::to_string(kExitUsage) + ")");
         return kExitUsage;
     }

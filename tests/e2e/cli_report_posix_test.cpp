@@ -91,10 +91,11 @@ TEST_F(UploaderTest, TheReportOfARefusedFileSaysWhy) {
         runUploader({"upload", "--port", "/dev/null", "--report", reportPath, file});
 
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(holdsInOrder(readText(reportPath),
-                             {"Name:         notes.txt\n", "Kind:         not an upload file",
-                              "Size:         6 bytes", "Refused:      ", "Port\n  none chosen",
-                              "Frames (0;", "Outcome\n  unusable-file (exit code 2)"}));
+    EXPECT_TRUE(holdsInOrder(
+        readText(reportPath),
+        {"Name:         notes.txt\n", "Kind:         not an upload file", "Size:         6 bytes",
+         "Refused:      ", "Name:         /dev/null\n", "Line speeds:  none: no port was opened",
+         "Frames (0;", "Outcome\n  unusable-file (exit code 2)"}));
 }
 
 // A report that cannot be written is told, and the upload's exit code stands.

@@ -246,8 +246,9 @@ TEST(SupportReportTest, TakesTheLastPartOfAPathAndHidesOnlyWholeNames) {
     ReportProgram program;
     program.homeFolder = "C:\\Users\\bob";
     program.userName = "bob";
-    EXPECT_EQ(withoutPrivateNames("C:\\Users\\bob\\fw.bin held by bob; bobcat stays", program),
-              "~\\fw.bin held by <user>; bobcat stays");
+    EXPECT_EQ(withoutPrivateNames(
+                  "C:\\Users\\bob\\fw.bin, c:/users/Bob/x.bin held by BOB; bobcat stays", program),
+              "~\\fw.bin, ~/x.bin held by <user>; bobcat stays");
     // A root home folder or a one-letter name would hide ordinary text.
     program.homeFolder = "/";
     program.userName = "a";
