@@ -19,9 +19,12 @@ class SessionRecord;
 class LineObserver : public iLineFacts {
   public:
     // portOpener opens the port the front end chose (without one, the port named
-    // by setPortName is opened); sender (may be null, or set later) receives kUserMsgPortClosed for
-    // every close of a port opened here, kUserMsgPortFailed once for each port whose read or
-    // write failed, and kUserMsgSpeedAnswered when the device answers after a speed order.
+    // by setPortName is opened); sender (may be null, or set later) receives
+    // kUserMsgPortClosed when the port of the current connection closes,
+    // kUserMsgPortFailed once when its read or write failed, and
+    // kUserMsgSpeedAnswered when the device answers after a speed order. Every
+    // open attempt begins a connection: a port of an earlier one that closes or
+    // fails late (its reader abandoned at close) changes no fact and posts nothing.
     explicit LineObserver(PortOpener portOpener = {}, iWMUserSender* sender = nullptr);
     ~LineObserver();
     LineObserver(const LineObserver&) = delete;
