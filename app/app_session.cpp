@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "app/report_program.h"
+#include "app/support_report.h"
+
 namespace {
 
 EngineOptions observedOptions(LineObserver& line, FrameTrace frontEndTrace) {
@@ -18,7 +21,9 @@ EngineOptions observedOptions(LineObserver& line, FrameTrace frontEndTrace) {
 
 }  // namespace
 
-AppSession::AppSession(PortOpener opener, FrameTrace frontEndTrace) : line_(std::move(opener)) {
+AppSession::AppSession(PortOpener opener, FrameTrace frontEndTrace, SessionRecord* record)
+    : record_(record != nullptr ? record : &ownRecord_), line_(std::move(opener)) {
+    line_.setRecord(record_);
     heartBeat_ = std::make_unique<HeartBeat>();
     model_ = std::make_unique<AppModel>();
     engine_ = std::make_unique<CommControl>(*model_, line_.opener(),
@@ -28,7 +33,12 @@ AppSession::AppSession(PortOpener opener, FrameTrace frontEndTrace) : line_(std:
 
 AppSession::~AppSession() {
     shutDown();
-    // Members go in reverse: the engine, the relay, the heartbeat, the observer.
+    // Members go in reverse: the engine, the relay, the heartbeat, the observer,
+    // the record.
+}
+
+std::string AppSession::reportText(const std::string& programName) const {
+    return supportReport(*record_, thisMachineProgram(programName));
 }
 
 void AppSession::attach(iMainDlgCallback* callback, iWMUserSender* sender) {

@@ -6,11 +6,13 @@
 // after shutDown() no thread but the caller's is left, and the front end may
 // release its window before the session goes.
 #include <memory>
+#include <string>
 
 #include "app/app_model.h"
 #include "app/contracts.h"
 #include "app/heart_beat.h"
 #include "app/line_observer.h"
+#include "app/session_record.h"
 #include "engine/comm_control.h"
 #include "engine/frame_trace.h"
 
@@ -18,8 +20,11 @@ class AppSession {
   public:
     // opener: the front end's own (without one, the port named on line() is
     // opened); frontEndTrace: what the front end wants of every frame besides
-    // the line observer (optional).
-    explicit AppSession(PortOpener opener = {}, FrameTrace frontEndTrace = {});
+    // the line observer (optional); record: where the support report is
+    // recorded, when the front end keeps one over several sessions (the command
+    // line's retries); without one the session keeps its own.
+    explicit AppSession(PortOpener opener = {}, FrameTrace frontEndTrace = {},
+                        SessionRecord* record = nullptr);
     ~AppSession();
     AppSession(const AppSession&) = delete;
     AppSession& operator=(const AppSession&) = delete;
@@ -27,6 +32,11 @@ class AppSession {
     CommControl& engine() { return *engine_; }
     AppModel& model() { return *model_; }
     LineObserver& line() { return line_; }
+    // What the window tells for the support report (iSessionRecord), and more.
+    SessionRecord& record() { return *record_; }
+    // The support report so far, for a "Save report..." button: programName is
+    // how the front end calls itself ("solvane-uploader").
+    std::string reportText(const std::string& programName) const;
     bool engineReady() const { return engine_->channelReady(); }
 
     // The window or listener, once it exists: the relay calls callback on the
@@ -45,7 +55,10 @@ class AppSession {
     void shutDown();
 
   private:
-    // The engine's opener refers to the observer: it outlives the engine.
+    // The observer refers to the record, the engine's opener to the observer:
+    // each outlives what refers to it.
+    SessionRecord ownRecord_;
+    SessionRecord* record_;
     LineObserver line_;
     std::unique_ptr<HeartBeat> heartBeat_;
     std::unique_ptr<AppModel> model_;

@@ -6,15 +6,21 @@
 #include <mutex>
 #include <utility>
 
+#include "app/listed_port.h"
 #include "app/port_advice_texts.h"
+#include "app/session_record.h"
 #include "engine/boot_commands.h"
 #include "engine/request_frames.h"
 #include "platform/port_diagnosis.h"
 
 // Under `lock`: what the front end reads. Under `sinkLock`: the sender, whose
 // queue posting may wait on while the front end drains it, so never under `lock`.
+// Each open attempt is a new connection: a port keeps the number of the
+// connection that opened it, and what it tells later (a reader abandoned at
+// close that ends long after) is its own and not the current connection's.
 struct LineObserver::Shared {
     mutable std::mutex lock;
+    uint64_t connection = 0;  // the current connection: counts open attempts
     std::string portName;
     PortNotice openFailure;
     PortNotice sharedUse;
@@ -35,22 +41,53 @@ struct LineObserver::Shared {
     std::mutex sinkLock;
     iWMUserSender* sink = nullptr;  // null once the observer has gone
 
-    void noteSpeed(uint32_t newBaud) {
-        std::lock_guard<std::mutex> guard(lock);
-        baud = newBaud;
+    // Apart from both: the record takes its own short lock and calls nobody.
+    std::mutex recordLock;
+    SessionRecord* record = nullptr;  // null once the observer has gone
+
+    template <typename Note>
+    void tellRecord(Note note) {
+        std::lock_guard<std::mutex> guard(recordLock);
+        if (record != nullptr) {
+            note(*record);
+        }
     }
-    void noteFailed() {
+
+    void noteSpeed(uint64_t ofConnection, uint32_t newBaud) {
         {
             std::lock_guard<std::mutex> guard(lock);
+            if (ofConnection != connection) {
+                return;
+            }
+            baud = newBaud;
+        }
+        tellRecord([newBaud](SessionRecord& r) { r.noteSpeed(newBaud); });
+    }
+    void noteFailed(uint64_t ofConnection) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (ofConnection != connection) {
+                return;  // its close says it
+            }
             portFailed = true;
         }
+        tellRecord([](SessionRecord& r) { r.notePortFailed(); });
         post(kUserMsgPortFailed);
     }
-    void noteClosed() {
+    void noteClosed(uint64_t ofConnection) {
+        bool current = false;
         {
             std::lock_guard<std::mutex> guard(lock);
-            portOpen = false;
+            current = ofConnection == connection;
+            if (current) {
+                portOpen = false;
+            }
         }
+        if (!current) {
+            tellRecord([](SessionRecord& r) { r.noteEarlierPortEnded(); });
+            return;
+        }
+        tellRecord([](SessionRecord& r) { r.notePortClosed(); });
         post(kUserMsgPortClosed);
     }
     void post(uint32_t code) {
@@ -64,11 +101,12 @@ struct LineObserver::Shared {
 namespace {
 
 // The port as opened, with its speed changes, failures and close told to the
-// observer.
+// observer as those of the connection that opened it.
 class WatchedPort final : public SerialPort {
   public:
-    WatchedPort(std::unique_ptr<SerialPort> port, std::shared_ptr<LineObserver::Shared> shared)
-        : port_(std::move(port)), shared_(std::move(shared)) {}
+    WatchedPort(std::unique_ptr<SerialPort> port, std::shared_ptr<LineObserver::Shared> shared,
+                uint64_t connection)
+        : port_(std::move(port)), shared_(std::move(shared)), connection_(connection) {}
     ~WatchedPort() override { drainAndClose(); }
     WatchedPort(const WatchedPort&) = delete;
     WatchedPort& operator=(const WatchedPort&) = delete;
@@ -76,7 +114,7 @@ class WatchedPort final : public SerialPort {
     bool setSpeed(uint32_t baud) override {
         const bool changed = port_->setSpeed(baud);
         if (changed) {
-            shared_->noteSpeed(baud);
+            shared_->noteSpeed(connection_, baud);
         }
         return changed;
     }
@@ -101,19 +139,20 @@ class WatchedPort final : public SerialPort {
         }
         closed_ = true;
         port_->drainAndClose();
-        shared_->noteClosed();
+        shared_->noteClosed(connection_);
     }
 
   private:
     // Every write after a failure fails again: the front end hears of it once.
     void noteFailedOnce() {
         if (!failed_.exchange(true)) {
-            shared_->noteFailed();
+            shared_->noteFailed(connection_);
         }
     }
 
     std::unique_ptr<SerialPort> port_;
     std::shared_ptr<LineObserver::Shared> shared_;
+    const uint64_t connection_;
     std::atomic<bool> failed_{false};
     bool closed_ = false;
 };
@@ -157,6 +196,12 @@ LineObserver::LineObserver(PortOpener portOpener, iWMUserSender* sender)
 
 LineObserver::~LineObserver() {
     setSender(nullptr);
+    setRecord(nullptr);
+}
+
+void LineObserver::setRecord(SessionRecord* record) {
+    std::lock_guard<std::mutex> guard(shared_->recordLock);
+    shared_->record = record;
 }
 
 void LineObserver::setSender(iWMUserSender* sender) {
@@ -175,9 +220,13 @@ PortOpener LineObserver::opener() {
 
 PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
     std::string portName;
+    uint64_t connection = 0;
     {
+        // From here on a port of an earlier connection tells nothing of this one,
+        // even while this open is still under way.
         std::lock_guard<std::mutex> guard(shared_->lock);
         portName = shared_->portName;
+        connection = ++shared_->connection;
     }
     PortOpenResult result =
         portOpener_ ? portOpener_(portNumber, baud) : openSerialDevice(portName, baud);
@@ -187,10 +236,21 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
     PortNotice sharedUse;
     if (result.port) {
         sharedUse = {"shared-use", sharedPortWarning(portName)};
-        result.port = std::make_unique<WatchedPort>(std::move(result.port), shared_);
+        result.port = std::make_unique<WatchedPort>(std::move(result.port), shared_, connection);
     } else {
         failure = {portOpenFailureName(result.failure), explainPortOpenFailure(portName, result)};
     }
+    const bool opened = result.port != nullptr;
+    shared_->tellRecord([&](SessionRecord& record) {
+        if (!record.knowsPort(portName)) {
+            record.notePort(listedPort(portName));
+        }
+        if (opened) {
+            record.notePortOpened(portName, baud);
+        } else {
+            record.notePortNotOpened(portName, failure.cause, failure.text);
+        }
+    });
     std::lock_guard<std::mutex> guard(shared_->lock);
     shared_->openFailure = std::move(failure);
     shared_->sharedUse = std::move(sharedUse);
@@ -209,8 +269,10 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
 
 void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
     bool speedAnswered = false;
+    uint32_t baud = 0;
     {
         std::lock_guard<std::mutex> guard(shared_->lock);
+        baud = shared_->baud;
         if (direction == TraceDirection::Received) {
             ++shared_->repliesReceived;
             shared_->lastAnswered = true;
@@ -232,6 +294,8 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
             std::copy(bytes, bytes + shared_->lastSentLength, shared_->lastSent.begin());
         }
     }
+    shared_->tellRecord(
+        [&](SessionRecord& record) { record.noteFrame(direction, bytes, count, baud); });
     if (speedAnswered) {
         shared_->post(kUserMsgSpeedAnswered);
     }

@@ -14,12 +14,17 @@
 #include "engine/frame_trace.h"
 #include "platform/serial_port.h"
 
+class SessionRecord;
+
 class LineObserver : public iLineFacts {
   public:
     // portOpener opens the port the front end chose (without one, the port named
-    // by setPortName is opened); sender (may be null, or set later) receives kUserMsgPortClosed for
-    // every close of a port opened here, kUserMsgPortFailed once for each port whose read or
-    // write failed, and kUserMsgSpeedAnswered when the device answers after a speed order.
+    // by setPortName is opened); sender (may be null, or set later) receives
+    // kUserMsgPortClosed when the port of the current connection closes,
+    // kUserMsgPortFailed once when its read or write failed, and
+    // kUserMsgSpeedAnswered when the device answers after a speed order. Every
+    // open attempt begins a connection: a port of an earlier one that closes or
+    // fails late (its reader abandoned at close) changes no fact and posts nothing.
     explicit LineObserver(PortOpener portOpener = {}, iWMUserSender* sender = nullptr);
     ~LineObserver();
     LineObserver(const LineObserver&) = delete;
@@ -28,6 +33,10 @@ class LineObserver : public iLineFacts {
     // Set before a port is opened (the window comes after the engine), or null
     // while the front end goes away.
     void setSender(iWMUserSender* sender);
+
+    // Where the ports' life and every frame are recorded for the support report
+    // (null: nowhere). The record must outlive the observer or be taken back here.
+    void setRecord(SessionRecord* record);
 
     // The system name of the port the front end is about to open (/dev/ttyUSB0,
     // COM3): named in the facts and in what a failed open says. Any thread; the

@@ -1,5 +1,8 @@
 // The parts of the port advice that ask the system first (groups, holders, the
 // ports present); the words themselves need nothing but the facts.
+#include <algorithm>
+
+#include "app/listed_port.h"
 #include "app/port_advice_texts.h"
 
 PortOpenFacts gatherPortOpenFacts(const std::string& deviceName, const PortOpenResult& result) {
@@ -35,4 +38,17 @@ std::string sharedPortWarning(const std::string& deviceName) {
         return {};
     }
     return sharedPortWarning(deviceName, otherProgramsUsing(deviceName));
+}
+
+SerialPortInfo listedPort(const std::string& deviceName) {
+    for (SerialPortInfo& port : listSerialPorts()) {
+        const bool stable = std::find(port.stableNames.begin(), port.stableNames.end(),
+                                      deviceName) != port.stableNames.end();
+        if (port.name == deviceName || stable) {
+            return std::move(port);
+        }
+    }
+    SerialPortInfo alone;
+    alone.name = deviceName;
+    return alone;
 }

@@ -24,3 +24,135 @@ class iSessionRecord {
   protected:
     ~iSessionRecord() = default;
 };
+
+// Below: the record itself, what the support report is written from.
+#include <array>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "engine/frame_trace.h"
+#include "platform/port_list.h"
+
+// The upload file as the report names it: never its folder.
+struct RecordedFile {
+    std::string name;  // the file's own name, without the folder it is in
+    bool readable = false;
+    uint32_t kind = 0;  // FileKind from the header; 0 when it has none
+    uint16_t productCode = 0;
+    uint32_t version = 0;
+    uint64_t size = 0;
+    std::string sha256;   // 64 hex digits; empty when the file could not be read
+    std::string refusal;  // why the file cannot be uploaded; empty when it can
+};
+
+// Something that happened on the line or was shown, with its time.
+struct RecordedEvent {
+    enum class Kind {
+        Status,         // code on line
+        Explanation,    // text below line (empty: taken back)
+        BootInfo,       // code and info
+        PortOpened,     // port at baud
+        PortNotOpened,  // port, cause and text
+        SpeedChanged,   // baud
+        PortFailed,     // a read or write on the port failed
+        PortClosed,
+        EarlierPortEnded,  // a port of an earlier connection closed or failed late
+        Progress           // code done of total, from atMs until untilMs
+    };
+    uint64_t atMs = 0;  // since the record began
+    Kind kind = Kind::Status;
+    StatusLine line = StatusLine::Connection;
+    uint32_t code = 0;  // the status; the speed of PortOpened and SpeedChanged
+    BootInfo info;
+    std::string text;    // the explanation; the port's name
+    std::string cause;   // why a port did not open, for programs ("not-found")
+    std::string detail;  // the same in words, as a window explains it
+    uint32_t total = 0;  // of Progress
+    uint64_t untilMs = 0;
+};
+
+// A frame as kept: its first bytes, and how long it was.
+struct RecordedFrame {
+    static constexpr size_t kKeptBytes = 64;
+    uint64_t atMs = 0;
+    TraceDirection direction = TraceDirection::Sent;
+    uint32_t baud = 0;    // the line's speed when it passed
+    uint32_t length = 0;  // the whole frame's length
+    std::array<uint8_t, kKeptBytes> bytes{};
+};
+
+// Everything a session saw, for the support report. Statuses, explanations and
+// the file come on the front end's thread, frames and the port's life on the
+// engine thread (a late close on a reader's): one short lock of the record's
+// own guards it all, taken for a copy and never while calling out. Frames go
+// into fixed buffers made at construction: the first kHeadFrames, and a ring of
+// the last kTailFrames, with the count of those between; a frame allocates
+// nothing and the record does not grow with a long upload.
+class SessionRecord final : public iSessionRecord {
+  public:
+    static constexpr size_t kHeadFrames = 300;
+    static constexpr size_t kTailFrames = 300;
+    // Milliseconds from any fixed point; the record counts from its creation.
+    using Clock = std::function<uint64_t()>;
+
+    explicit SessionRecord(Clock clock = steadyMilliseconds);
+
+    void noteStatus(StatusLine line, uint32_t status) override;
+    void noteBootInfo(uint32_t status, const BootInfo& info) override;
+    void noteExplanation(StatusLine line, const std::string& text) override;
+    void noteProgress(uint32_t done, uint32_t total) override;
+
+    void noteFile(const RecordedFile& file);
+    // The port as the system lists it (stable names, driver and USB ids), or just
+    // its name where the system does not list it.
+    void notePort(const SerialPortInfo& port);
+    // Whether the port named so has been told already (listing the ports takes
+    // a moment: once per port is enough).
+    bool knowsPort(const std::string& name) const;
+    void notePortOpened(const std::string& port, uint32_t baud);
+    void notePortNotOpened(const std::string& port, const char* cause, const std::string& why);
+    void noteSpeed(uint32_t baud);
+    void notePortFailed();
+    void notePortClosed();
+    void noteEarlierPortEnded();
+    // Engine thread: every frame, at the line's speed then.
+    void noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count, uint32_t baud);
+    // How the front end saw the session end ("uploaded", "timed out", ...).
+    void noteOutcome(const std::string& outcome);
+
+    // A copy of what was recorded, taken under the lock.
+    struct Snapshot {
+        RecordedFile file;
+        bool hasFile = false;
+        SerialPortInfo port;
+        bool hasPort = false;
+        std::vector<RecordedEvent> events;
+        std::vector<RecordedFrame> firstFrames;
+        std::vector<RecordedFrame> lastFrames;
+        uint64_t framesLeftOut = 0;  // between the first and the last
+        std::string outcome;
+        uint64_t nowMs = 0;  // when the snapshot was taken
+    };
+    Snapshot snapshot() const;
+
+    static uint64_t steadyMilliseconds();
+
+  private:
+    uint64_t elapsedLocked() const;
+    RecordedEvent& addEventLocked(RecordedEvent::Kind kind);
+
+    Clock clock_;
+    uint64_t startMs_;
+    mutable std::mutex lock_;
+    RecordedFile file_;
+    bool hasFile_ = false;
+    SerialPortInfo port_;
+    bool hasPort_ = false;
+    std::vector<RecordedEvent> events_;
+    std::vector<RecordedFrame> head_;  // kHeadFrames, made once
+    std::vector<RecordedFrame> tail_;  // kTailFrames, a ring
+    size_t headUsed_ = 0;
+    uint64_t tailWritten_ = 0;  // frames ever put in the ring
+    std::string outcome_;
+};

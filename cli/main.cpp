@@ -24,6 +24,7 @@ constexpr const char* kFooter =
     "  solvane-upload info firmware.bin\n"
     "  solvane-upload upload --port /dev/ttyUSB0 --baud 115200 firmware.bin\n"
     "  solvane-upload upload --port COM3 stars.bin\n"
+    "  solvane-upload upload --port /dev/ttyUSB0 --report report.txt firmware.bin\n"
     "\nRun 'solvane-upload SUBCOMMAND --help' for the options of each.\n"
     "Exit codes: 0 done, 1 the device or the protocol failed, 2 usage error or unusable "
     "file, 3 time-out, 130 interrupted.";

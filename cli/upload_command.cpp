@@ -7,6 +7,9 @@
 
 #include "app/app_session.h"
 #include "app/file_examination.h"
+#include "app/recorded_file.h"
+#include "app/report_program.h"
+#include "app/support_report.h"
 #include "cli/adapter_hint.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
@@ -14,11 +17,13 @@
 #include "cli/interrupt_watch.h"
 #include "cli/json_output.h"
 #include "cli/port_wait.h"
+#include "cli/recording_output.h"
 #include "cli/terminal_front_end.h"
 #include "cli/text_output.h"
 #include "cli/trace_writer.h"
 #include "cli/upload_flow.h"
 #include "engine/comm_control.h"
+#include "platform/file_open.h"
 #include "platform/serial_port.h"
 #include "util/utf.h"
 
@@ -71,6 +76,13 @@ CLI::App* addUploadCommand(CLI::App& app, UploadOptions& options) {
     upload->add_flag("--json", options.json,
                      "Write one JSON object per line for every status, progress report "
                      "and the result, for programs");
+    upload
+        ->add_option("--report", options.reportFile,
+                     "After the run, whatever its outcome, write a support report to FILE: "
+                     "the program and system, the file's name, size and SHA-256, the port, "
+                     "the device's report, every status and frame with its time, the outcome. "
+                     "Plain text to send to support; it names no folder of yours")
+        ->type_name("FILE");
     upload->add_option("FILE", options.file, "Firmware image (SVFW) or data file (SVDS)")
         ->required()
         ->type_name("");
@@ -110,7 +122,7 @@ std::unique_ptr<iUploadOutput> makeOutput(const UploadOptions& options, const Lo
 // Everything one attempt at an upload runs on, in the order start-up wires it.
 struct UploadSession {
     UploadSession(const UploadOptions& options, const UploadFlow::Settings& settings,
-                  InterruptRelay& interrupts, iUploadOutput& output);
+                  InterruptRelay& interrupts, iUploadOutput& output, SessionRecord& record);
     ~UploadSession() { interrupts.detach(); }
 
     void run(const std::u16string& path, bool dataFile, const UploadOptions& options);
@@ -140,10 +152,11 @@ FrameTrace terminalTrace(UserMessageQueue& queue, TraceWriter& tracer, bool trac
 }
 
 UploadSession::UploadSession(const UploadOptions& options, const UploadFlow::Settings& settings,
-                             InterruptRelay& interruptRelay, iUploadOutput& output)
+                             InterruptRelay& interruptRelay, iUploadOutput& output,
+                             SessionRecord& record)
     : interrupts(interruptRelay),
       tracer(stderr, SteadyClock::now()),
-      app({}, terminalTrace(queue, tracer, options.trace)),
+      app({}, terminalTrace(queue, tracer, options.trace), &record),
       lineWatch(app.line()),
       engine(app.engine()),
       flow(settings, output, &lineWatch),
@@ -224,8 +237,8 @@ struct AttemptResult {
 
 AttemptResult runAttempt(const std::u16string& path, const UploadOptions& options,
                          const UploadFlow::Settings& settings, InterruptRelay& interrupts,
-                         iUploadOutput& output) {
-    UploadSession session(options, settings, interrupts, output);
+                         iUploadOutput& output, SessionRecord& record) {
+    UploadSession session(options, settings, interrupts, output, record);
     session.run(path, settings.dataFile, options);
     if (session.flow.phase() != UploadFlow::Phase::Finished) {
         return {};  // the engine could not even start
@@ -253,7 +266,7 @@ int endInterrupted(iUploadOutput& output, const char* text) {
 // Connects and uploads up to 1 + retries times, as long as each failure is one
 // that another attempt may mend.
 int uploadWithRetries(const std::u16string& path, const UploadOptions& options,
-                      UploadFlow::Settings settings, iUploadOutput& output) {
+                      UploadFlow::Settings settings, iUploadOutput& output, SessionRecord& record) {
     // Ctrl-C reaches the attempt under way or ends the pause between two; the
     // watch comes before the first thread is started.
     InterruptRelay interrupts;
@@ -271,7 +284,8 @@ int uploadWithRetries(const std::u16string& path, const UploadOptions& options,
         if (attempt == 1) {
             tellSlowAdapter(options.port, output);
         }
-        const AttemptResult result = runAttempt(path, attemptOptions, settings, interrupts, output);
+        const AttemptResult result =
+            runAttempt(path, attemptOptions, settings, interrupts, output, record);
         if (result.exitCode == kExitSuccess || !result.retriable || !settings.retryLeft) {
             return result.exitCode;
         }
@@ -299,13 +313,33 @@ void refuseFile(const UploadOptions& options, const std::string& refusal) {
     output.result(kExitUsage, "unusable-file");
 }
 
-}  // namespace
+// A report that cannot be written is told, and changes nothing of the outcome.
+void writeReport(const UploadOptions& options, const SessionRecord& record) {
+    if (options.reportFile.empty()) {
+        return;
+    }
+    const std::string text = supportReport(record, thisMachineProgram("solvane-upload"));
+    std::FILE* out = openFileForWriting(fromUtf8(options.reportFile).c_str());
+    bool written = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out != nullptr) {
+        written = std::fclose(out) == 0 && written;
+    }
+    if (!written) {
+        std::fprintf(stderr, "Error: The support report could not be written to %s.\n",
+                     options.reportFile.c_str());
+    }
+}
 
-int runUpload(const UploadOptions& options) {
-    const FileExamination examination = examineUploadFile(options.file);
+int uploadExamined(const UploadOptions& options, const FileExamination& examination,
+                   SessionRecord& record) {
     const std::string refusal = refusalText(examination, options.file);
     if (!refusal.empty()) {
         refuseFile(options, refusal);
+        // The port chosen, though never opened.
+        SerialPortInfo chosen;
+        chosen.name = options.port;
+        record.notePort(chosen);
+        record.noteOutcome("unusable-file (exit code " + std::to_string(kExitUsage) + ")");
         return kExitUsage;
     }
     UploadFlow::Settings settings;
@@ -316,5 +350,17 @@ int runUpload(const UploadOptions& options) {
         settings.basicStop = basicEarlyStop(examination.image);
     }
     std::unique_ptr<iUploadOutput> output = makeOutput(options, examination.image);
-    return uploadWithRetries(fromUtf8(options.file), options, settings, *output);
+    RecordingOutput recorded(*output, record);
+    return uploadWithRetries(fromUtf8(options.file), options, settings, recorded, record);
+}
+
+}  // namespace
+
+int runUpload(const UploadOptions& options) {
+    const FileExamination examination = examineUploadFile(options.file);
+    SessionRecord record;
+    record.noteFile(describeUploadFile(options.file, options.file, examination));
+    const int exitCode = uploadExamined(options, examination, record);
+    writeReport(options, record);
+    return exitCode;
 }

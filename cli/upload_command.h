@@ -1,6 +1,7 @@
 #pragma once
 // solvane-upload upload --port DEVICE [--baud 9600|115200] [--timeout SECONDS]
-//                       [--retries N] [--wait SECONDS] [--force] [--trace] [--json] FILE
+//                       [--retries N] [--wait SECONDS] [--force] [--trace] [--json]
+//                       [--report FILE] FILE
 #include <cstdint>
 #include <string>
 
@@ -15,8 +16,9 @@ struct UploadOptions {
     bool force = false;
     bool trace = false;
     bool json = false;
-    int retries = 0;      // further attempts after an upload that failed on the line
-    int waitSeconds = 0;  // how long to wait for a port that is not there yet
+    int retries = 0;         // further attempts after an upload that failed on the line
+    int waitSeconds = 0;     // how long to wait for a port that is not there yet
+    std::string reportFile;  // where to write the support report; empty: none
     std::string file;
 };
 

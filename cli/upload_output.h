@@ -6,12 +6,11 @@
 #include <string>
 
 #include "app/front_end_texts.h"
+#include "app/session_record.h"
 #include "engine/boot_info.h"
 #include "engine/firmware_check.h"
 
-// The dialog line a status belongs to; JSON names it.
-enum class StatusLine { File, Connection, Upload };
-
+// StatusLine (app/session_record.h): the dialog line a status belongs to; JSON names it.
 class iUploadOutput {
   public:
     virtual void status(StatusLine line, uint32_t code) = 0;

@@ -7,3 +7,7 @@
 // Windows; elsewhere open() of the name's bytes, fileNameToBytes). Null when it
 // cannot be opened.
 std::FILE* openFileForReading(const WideChar* path);
+
+// Creates (or empties) a file named by a UTF-16 path for binary writing. Null
+// when it cannot be. Not in the page, which saves through the browser.
+std::FILE* openFileForWriting(const WideChar* path);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "app/file_examination.h"
 #include "app/front_end_texts.h"
+#include "app/recorded_file.h"
+#include "app/support_report.h"
+#include "util/version.h"
 
 WebSession::WebSession(iWebHost& host, iWindowView& view, std::string fileFolder)
     : drive_(model_, host,
@@ -16,10 +20,21 @@ WebSession::WebSession(iWebHost& host, iWindowView& view, std::string fileFolder
 }
 
 void WebSession::chooseFile(const std::string& name, const uint8_t* bytes, size_t count) {
-    window_.chooseFile(file_.store(bytes, count), name);
+    const std::string path = file_.store(bytes, count);
+    record_.noteFile(describeUploadFile(path, name, examineUploadFile(path)));
+    window_.chooseFile(path, name);
+}
+
+std::string WebSession::reportText(const std::string& userAgent) const {
+    ReportProgram program;
+    program.name = "Solvane Uploader (web page)";
+    program.version = SOLVANE_VERSION_TEXT;
+    program.system = userAgent;
+    return supportReport(record_, program);
 }
 
 void WebSession::traceFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
+    record_.noteFrame(direction, bytes, count, drive_.link().baud());
     followUpload();
     if (direction == TraceDirection::Sent) {
         lastSentLength_ = std::min(count, lastSent_.size());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_model.h"
+#include "app/session_record.h"
 #include "app/silence_watch.h"
 #include "engine/web/web_drive.h"
 #include "web/chosen_file.h"
@@ -32,6 +33,12 @@ class WebSession {
 
     WebWindow& window() { return window_; }
     WebDrive& drive() { return drive_; }
+    // What the window tells for the support report (iSessionRecord); the page
+    // may add the port as the browser describes it (notePort: its USB ids).
+    SessionRecord& record() { return record_; }
+    // The support report so far, for the page's "Save report..." button: the
+    // browser stands for the system.
+    std::string reportText(const std::string& userAgent) const;
 
   private:
     // Notifications reach the window at once: engine and window share the page's thread.
@@ -53,6 +60,7 @@ class WebSession {
     void lookForSilence();
     uint64_t nowMs() const { return ticks_ * kTickMs; }
 
+    SessionRecord record_;
     AppModel model_;
     ImmediateSender sender_{model_};
     SilenceWatch silence_;

@@ -30,3 +30,10 @@ std::FILE* openFileForReading(const WideChar* path) {
     }
     return file;
 }
+
+std::FILE* openFileForWriting(const WideChar* path) {
+    if (path == nullptr) {
+        return nullptr;
+    }
+    return std::fopen(fileNameToBytes(path).c_str(), "wb");
+}

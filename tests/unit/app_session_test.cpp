@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,13 @@ TEST(AppSessionTest, WiresTheWindowTheLineAndTheFrontEndsTraceAndTakesThemDown) 
     }
     EXPECT_EQ(window.connection.size(), shown);
     session.shutDown();  // again: nothing left to do
+
+    // The session's record saw the port and the frames for the support report.
+    const std::string report = session.reportText("solvane-test");
+    EXPECT_NE(report.find("Program:      solvane-test "), std::string::npos) << report;
+    EXPECT_NE(report.find(" opened at 9600 baud"), std::string::npos) << report;
+    EXPECT_NE(report.find("   9600 sent  AA 01 01"), std::string::npos) << report;
+    EXPECT_NE(report.find("port closed"), std::string::npos) << report;
 }
 
 }  // namespace

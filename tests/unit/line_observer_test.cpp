@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/line_observer.h"
+#include "app/session_record.h"
 #include "platform/event.h"
 
 namespace {
@@ -213,6 +214,102 @@ TEST(LineObserverTest, TellsOnceThatThePortFailedThenThatItClosed) {
         EXPECT_FALSE(observed.observer->exchange().portFailed);
         EXPECT_TRUE(observed.observer->exchange().portOpen);
     }
+}
+
+// A reader abandoned at close may end, and close its port, during a later
+// connection: what that port tells is of its own connection, not of the one
+// under way, whether the later open succeeded or failed.
+TEST(LineObserverTest, AnEarlierPortClosingLateLeavesTheCurrentConnectionAlone) {
+    const uint8_t frame[] = {0xAA, 0x01, 0x01};
+    for (const bool laterOpens : {true, false}) {
+        SCOPED_TRACE(laterOpens ? "the later port opened" : "the later open failed");
+        RecordingSink sink;
+        std::vector<ScriptedPort*> opened;
+        bool refuse = false;
+        LineObserver observer(
+            [&](uint8_t, uint32_t) {
+                if (refuse) {
+                    return PortOpenResult{nullptr, "no such device", PortOpenFailure::NotFound, 2};
+                }
+                auto port = std::make_unique<ScriptedPort>();
+                opened.push_back(port.get());
+                return PortOpenResult{std::move(port), ""};
+            },
+            &sink);
+        std::unique_ptr<SerialPort> earlier = observer.opener()(1, 9600).port;
+        ASSERT_NE(earlier, nullptr);
+        refuse = !laterOpens;
+        std::unique_ptr<SerialPort> current = observer.opener()(1, 115200).port;
+        ASSERT_EQ(current != nullptr, laterOpens);
+
+        opened.front()->failing = true;
+        earlier->write(frame, sizeof frame, 100);
+        earlier->setSpeed(9600);
+        earlier.reset();  // closes it
+        EXPECT_TRUE(sink.codes.empty());
+        const ExchangeFacts facts = observer.exchange();
+        EXPECT_EQ(facts.portOpen, laterOpens);
+        EXPECT_FALSE(facts.portFailed);
+        EXPECT_EQ(facts.baud, 115200u);
+
+        if (laterOpens) {
+            // The current port still tells its own failure and close.
+            opened.back()->failing = true;
+            current->write(frame, sizeof frame, 100);
+            current.reset();
+            EXPECT_EQ(sink.codes, (std::vector<uint32_t>{kUserMsgPortFailed, kUserMsgPortClosed}));
+            EXPECT_FALSE(observer.exchange().portOpen);
+        }
+    }
+}
+
+// The support report's record hears of every open, speed change, frame (at the
+// line's speed then), failure and close, and of an earlier port that closed late.
+TEST(LineObserverTest, TellsTheRecordTheLifeOfEachPortAndEveryFrame) {
+    using Kind = RecordedEvent::Kind;
+    SessionRecord record([] { return uint64_t{0}; });
+    std::vector<ScriptedPort*> opened;
+    bool refuse = false;
+    LineObserver observer(
+        [&](uint8_t, uint32_t) {
+            if (refuse) {
+                return PortOpenResult{nullptr, "no such device", PortOpenFailure::NotFound, 2};
+            }
+            auto port = std::make_unique<ScriptedPort>();
+            opened.push_back(port.get());
+            return PortOpenResult{std::move(port), ""};
+        },
+        nullptr);
+    observer.setRecord(&record);
+    observer.setPortName("/dev/ttyUSB0");
+
+    std::unique_ptr<SerialPort> first = observer.opener()(1, 9600).port;
+    observer.noteFrame(TraceDirection::Sent, kReply.data(), kReply.size());
+    first->setSpeed(115200);
+    observer.noteFrame(TraceDirection::Received, kReply.data(), kReply.size());
+    opened.front()->failing = true;
+    first->write(kReply.data(), kReply.size(), 100);
+    std::unique_ptr<SerialPort> second = observer.opener()(1, 9600).port;
+    first.reset();  // closes late, during the second connection
+    second.reset();
+    refuse = true;
+    observer.opener()(1, 9600);
+
+    const SessionRecord::Snapshot snapshot = record.snapshot();
+    std::vector<Kind> kinds;
+    for (const RecordedEvent& event : snapshot.events) {
+        kinds.push_back(event.kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::PortOpened, Kind::SpeedChanged, Kind::PortFailed,
+                                        Kind::PortOpened, Kind::EarlierPortEnded, Kind::PortClosed,
+                                        Kind::PortNotOpened}));
+    EXPECT_EQ(snapshot.events.back().cause, std::string("not-found"));
+    EXPECT_EQ(snapshot.port.name, "/dev/ttyUSB0");
+    ASSERT_EQ(snapshot.firstFrames.size(), 2u);
+    EXPECT_EQ(snapshot.firstFrames[0].baud, 9600u);
+    EXPECT_EQ(snapshot.firstFrames[1].baud, 115200u);
+    EXPECT_EQ(snapshot.firstFrames[1].direction, TraceDirection::Received);
+    observer.setRecord(nullptr);
 }
 
 // A port the engine still holds when the front end has gone posts nothing.

@@ -11,6 +11,7 @@
 #include "app/front_end_texts.h"
 #include "engine/status_codes.h"
 #include "sim_host.h"
+#include "util/sha256.h"
 #include "util/utf.h"
 #include "web/chosen_file.h"
 #include "web/port_words.h"
@@ -358,6 +359,30 @@ TEST(WebWindowTest, ABasicUploadThatStoppedEarlySaysWhatWasNotSent) {
         EXPECT_EQ(window.state().uploadStatus, statusText(kStatusUploadFinished));
         EXPECT_EQ(window.state().step, 4);
     }
+}
+
+// The page's report: the file by the name the user chose it by, with its
+// SHA-256, the browser for the system, and every frame of the upload in hex.
+TEST(WebWindowTest, TheReportNamesTheFileTheBrowserAndTheFrames) {
+    const webtest::UploadFile upload = webtest::basicFirmware();
+    WindowRig rig(upload.device);
+    rig.choose("orlan-1.3.bin", upload.file);
+    rig.session.window().connect(false);
+    rig.runUntilStep(3);
+    rig.session.window().upload();
+    rig.runUntilStep(4);
+    ASSERT_EQ(rig.state().step, 4);
+
+    const std::string report = rig.session.reportText("Mozilla/5.0 (X11; Linux x86_64) Test/1.0");
+
+    for (const std::string& part :
+         {std::string("System:       Mozilla/5.0 (X11; Linux x86_64) Test/1.0"),
+          std::string("Name:         orlan-1.3.bin\n"),
+          "SHA-256:      " + sha256Hex(upload.file.data(), upload.file.size()),
+          std::string("   9600 sent  AA 01 01\n"), std::string("   9600 recv  55 ")}) {
+        EXPECT_TRUE(contains(report, part)) << part << "\n" << report;
+    }
+    EXPECT_FALSE(contains(report, rig.folder.path())) << report;
 }
 
 }  // namespace

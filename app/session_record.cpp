@@ -1,0 +1,152 @@
+#include "app/session_record.h"
+
+#include <algorithm>
+#include <chrono>
+
+uint64_t SessionRecord::steadyMilliseconds() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+SessionRecord::SessionRecord(Clock clock)
+    : clock_(std::move(clock)), startMs_(clock_()), head_(kHeadFrames), tail_(kTailFrames) {}
+
+uint64_t SessionRecord::elapsedLocked() const {
+    const uint64_t now = clock_();
+    return now > startMs_ ? now - startMs_ : 0;
+}
+
+RecordedEvent& SessionRecord::addEventLocked(RecordedEvent::Kind kind) {
+    RecordedEvent event;
+    event.atMs = elapsedLocked();
+    event.kind = kind;
+    events_.push_back(std::move(event));
+    return events_.back();
+}
+
+void SessionRecord::noteStatus(StatusLine line, uint32_t status) {
+    std::lock_guard<std::mutex> guard(lock_);
+    RecordedEvent& event = addEventLocked(RecordedEvent::Kind::Status);
+    event.line = line;
+    event.code = status;
+}
+
+void SessionRecord::noteBootInfo(uint32_t status, const BootInfo& info) {
+    std::lock_guard<std::mutex> guard(lock_);
+    RecordedEvent& event = addEventLocked(RecordedEvent::Kind::BootInfo);
+    event.code = status;
+    event.info = info;
+}
+
+void SessionRecord::noteExplanation(StatusLine line, const std::string& text) {
+    std::lock_guard<std::mutex> guard(lock_);
+    RecordedEvent& event = addEventLocked(RecordedEvent::Kind::Explanation);
+    event.line = line;
+    event.text = text;
+}
+
+void SessionRecord::noteProgress(uint32_t done, uint32_t total) {
+    std::lock_guard<std::mutex> guard(lock_);
+    // One entry for a run of progress reports: an upload reports every block.
+    if (events_.empty() || events_.back().kind != RecordedEvent::Kind::Progress) {
+        addEventLocked(RecordedEvent::Kind::Progress);
+    }
+    RecordedEvent& progress = events_.back();
+    progress.code = done;
+    progress.total = total;
+    progress.untilMs = elapsedLocked();
+}
+
+void SessionRecord::noteFile(const RecordedFile& file) {
+    std::lock_guard<std::mutex> guard(lock_);
+    file_ = file;
+    hasFile_ = true;
+}
+
+void SessionRecord::notePort(const SerialPortInfo& port) {
+    std::lock_guard<std::mutex> guard(lock_);
+    port_ = port;
+    hasPort_ = true;
+}
+
+bool SessionRecord::knowsPort(const std::string& name) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return hasPort_ &&
+           (port_.name == name || std::find(port_.stableNames.begin(), port_.stableNames.end(),
+                                            name) != port_.stableNames.end());
+}
+
+void SessionRecord::notePortOpened(const std::string& port, uint32_t baud) {
+    std::lock_guard<std::mutex> guard(lock_);
+    RecordedEvent& event = addEventLocked(RecordedEvent::Kind::PortOpened);
+    event.text = port;
+    event.code = baud;
+}
+
+void SessionRecord::notePortNotOpened(const std::string& port, const char* cause,
+                                      const std::string& why) {
+    std::lock_guard<std::mutex> guard(lock_);
+    RecordedEvent& event = addEventLocked(RecordedEvent::Kind::PortNotOpened);
+    event.text = port;
+    event.cause = cause != nullptr ? cause : "";
+    event.detail = why;
+}
+
+void SessionRecord::noteSpeed(uint32_t baud) {
+    std::lock_guard<std::mutex> guard(lock_);
+    addEventLocked(RecordedEvent::Kind::SpeedChanged).code = baud;
+}
+
+void SessionRecord::notePortFailed() {
+    std::lock_guard<std::mutex> guard(lock_);
+    addEventLocked(RecordedEvent::Kind::PortFailed);
+}
+
+void SessionRecord::notePortClosed() {
+    std::lock_guard<std::mutex> guard(lock_);
+    addEventLocked(RecordedEvent::Kind::PortClosed);
+}
+
+void SessionRecord::noteEarlierPortEnded() {
+    std::lock_guard<std::mutex> guard(lock_);
+    addEventLocked(RecordedEvent::Kind::EarlierPortEnded);
+}
+
+void SessionRecord::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count,
+                              uint32_t baud) {
+    std::lock_guard<std::mutex> guard(lock_);
+    RecordedFrame& frame = headUsed_ < head_.size()
+                               ? head_[headUsed_++]
+                               : tail_[static_cast<size_t>(tailWritten_++ % tail_.size())];
+    frame.atMs = elapsedLocked();
+    frame.direction = direction;
+    frame.baud = baud;
+    frame.length = static_cast<uint32_t>(count);
+    std::copy(bytes, bytes + std::min(count, frame.bytes.size()), frame.bytes.begin());
+}
+
+void SessionRecord::noteOutcome(const std::string& outcome) {
+    std::lock_guard<std::mutex> guard(lock_);
+    outcome_ = outcome;
+}
+
+SessionRecord::Snapshot SessionRecord::snapshot() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    Snapshot copy;
+    copy.file = file_;
+    copy.hasFile = hasFile_;
+    copy.port = port_;
+    copy.hasPort = hasPort_;
+    copy.events = events_;
+    copy.firstFrames.assign(head_.begin(), head_.begin() + static_cast<long>(headUsed_));
+    // The ring from its oldest frame on.
+    const uint64_t kept = std::min<uint64_t>(tailWritten_, tail_.size());
+    for (uint64_t i = tailWritten_ - kept; i < tailWritten_; ++i) {
+        copy.lastFrames.push_back(tail_[static_cast<size_t>(i % tail_.size())]);
+    }
+    copy.framesLeftOut = tailWritten_ - kept;
+    copy.outcome = outcome_;
+    copy.nowMs = elapsedLocked();
+    return copy;
+}

@@ -1,0 +1,376 @@
+#include "app/support_report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <vector>
+
+#include "app/front_end_texts.h"
+#include "engine/status_codes.h"
+#include "engine/upload_file.h"
+#include "util/utf.h"
+
+namespace {
+
+std::string timeText(uint64_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "+%" PRIu64 ".%03u s", ms / 1000,
+                  static_cast<unsigned>(ms % 1000));
+    return text;
+}
+
+// The same, right-aligned for a column of times.
+std::string timeColumn(uint64_t ms) {
+    const std::string text = timeText(ms);
+    return std::string(text.size() < 11 ? 11 - text.size() : 0, ' ') + text;
+}
+
+std::string hexWord(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*" PRIX32, digits, value);
+    return text;
+}
+
+const char* lineName(StatusLine line) {
+    switch (line) {
+        case StatusLine::File:
+            return "file";
+        case StatusLine::Connection:
+            return "connection";
+        case StatusLine::Upload:
+            return "upload";
+    }
+    return "";
+}
+
+std::string statusText(uint32_t code) {
+    const WideChar* message = statusMessage(code);
+    return message != nullptr ? toUtf8(message) : "status " + std::to_string(code);
+}
+
+const char* kindText(const RecordedFile& file) {
+    if (!file.readable) {
+        return "cannot be read";
+    }
+    switch (file.kind) {
+        case kKindFirmware:
+            return "firmware image (SVFW)";
+        case kKindDataFile:
+            return "data file (SVDS)";
+        default:
+            return "not an upload file";
+    }
+}
+
+std::string productText(uint16_t code) {
+    const std::string name = productName(code);
+    return std::to_string(code) + (name.empty() ? "" : " (" + name + ")");
+}
+
+void addField(std::string& out, const char* label, const std::string& value) {
+    out += "  ";
+    out += label;
+    out.append(14 - std::min<size_t>(13, std::char_traits<char>::length(label)), ' ');
+    out += value;
+    out += '\n';
+}
+
+void writeFile(std::string& out, const SessionRecord::Snapshot& record) {
+    out += "\nFile\n";
+    if (!record.hasFile) {
+        out += "  none chosen\n";
+        return;
+    }
+    const RecordedFile& file = record.file;
+    addField(out, "Name:", file.name);
+    addField(out, "Kind:", kindText(file));
+    if (file.kind == kKindFirmware || file.kind == kKindDataFile) {
+        addField(out, "Product:", productText(file.productCode));
+        addField(out, "Version:", versionText(file.version));
+    }
+    if (file.readable) {
+        addField(out, "Size:", std::to_string(file.size) + " bytes");
+        addField(out, "SHA-256:", file.sha256);
+    }
+    if (!file.refusal.empty()) {
+        addField(out, "Refused:", file.refusal);
+    }
+}
+
+// Every speed the line was at, in the order first used.
+std::vector<uint32_t> speedsUsed(const SessionRecord::Snapshot& record) {
+    std::vector<uint32_t> speeds;
+    auto add = [&speeds](uint32_t baud) {
+        if (baud != 0 && std::find(speeds.begin(), speeds.end(), baud) == speeds.end()) {
+            speeds.push_back(baud);
+        }
+    };
+    for (const RecordedEvent& event : record.events) {
+        if (event.kind == RecordedEvent::Kind::PortOpened ||
+            event.kind == RecordedEvent::Kind::SpeedChanged) {
+            add(event.code);
+        }
+    }
+    for (const RecordedFrame& frame : record.firstFrames) {
+        add(frame.baud);
+    }
+    for (const RecordedFrame& frame : record.lastFrames) {
+        add(frame.baud);
+    }
+    return speeds;
+}
+
+void writePort(std::string& out, const SessionRecord::Snapshot& record) {
+    out += "\nPort\n";
+    if (!record.hasPort) {
+        out += "  none chosen\n";
+        return;
+    }
+    addField(out, "Name:", record.port.name);
+    for (const std::string& stable : record.port.stableNames) {
+        addField(out, "Also named:", stable);
+    }
+    addField(out,
+             "Adapter:", record.port.description.empty() ? "not known" : record.port.description);
+    std::string speeds;
+    for (const uint32_t baud : speedsUsed(record)) {
+        speeds += (speeds.empty() ? "" : ", ") + std::to_string(baud);
+    }
+    addField(out, "Line speeds:", speeds.empty() ? "none: no port was opened" : speeds + " baud");
+}
+
+const char* bootModeText(uint8_t mode) {
+    if (mode < 2) {
+        return "no bootloader";
+    }
+    return mode == 2 ? "bootloader in safe mode" : "bootloader running";
+}
+
+void writeDevice(std::string& out, const SessionRecord::Snapshot& record) {
+    out += "\nDevice\n";
+    const RecordedEvent* last = nullptr;
+    for (const RecordedEvent& event : record.events) {
+        if (event.kind == RecordedEvent::Kind::BootInfo) {
+            last = &event;
+        }
+    }
+    if (last == nullptr) {
+        out += "  no report from the device's bootloader\n";
+        return;
+    }
+    const BootInfo& info = last->info;
+    addField(out, "Identity:",
+             hexWord(info.deviceId, 8) + ", device type " +
+                 productText(static_cast<uint16_t>(info.deviceId >> 16)));
+    addField(out, "Boot mode:", std::to_string(info.bootMode) + ", " + bootModeText(info.bootMode));
+    addField(out, "Report:",
+             "word " + hexWord(info.reportWord, 8) + ", byte " + hexWord(info.reportByte, 2));
+    addField(out, "Compatible:",
+             info.compatible != 0 ? "yes, the file lists this device"
+                                  : "no, the file does not list this device");
+}
+
+void addIndented(std::string& out, const std::string& text) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        out += "               ";
+        out.append(text, start, end - start);
+        out += '\n';
+        start = end + 1;
+    }
+}
+
+// shownBelow: the front end showed the event's detail below a status itself.
+void writeEvent(std::string& out, const RecordedEvent& event, bool shownBelow) {
+    out += timeColumn(event.atMs) + "  ";
+    switch (event.kind) {
+        case RecordedEvent::Kind::Status:
+            out += std::string(lineName(event.line)) + ": " + statusText(event.code) + "\n";
+            break;
+        case RecordedEvent::Kind::Explanation:
+            if (event.text.empty()) {
+                out += std::string("below ") + lineName(event.line) + ": taken back\n";
+            } else {
+                out += std::string("below ") + lineName(event.line) + ":\n";
+                addIndented(out, event.text);
+            }
+            break;
+        case RecordedEvent::Kind::BootInfo:
+            out += "the device's report, shown as \"" + statusText(event.code) + "\": identity " +
+                   hexWord(event.info.deviceId, 8) + ", boot mode " +
+                   std::to_string(event.info.bootMode) + "\n";
+            break;
+        case RecordedEvent::Kind::PortOpened:
+            out += "port " + event.text + " opened at " + std::to_string(event.code) + " baud\n";
+            break;
+        case RecordedEvent::Kind::PortNotOpened:
+            out += "port " + event.text + " did not open (" + event.cause + ")\n";
+            if (!event.detail.empty() && !shownBelow) {
+                addIndented(out, event.detail);
+            }
+            break;
+        case RecordedEvent::Kind::SpeedChanged:
+            out += "line speed set to " + std::to_string(event.code) + " baud\n";
+            break;
+        case RecordedEvent::Kind::PortFailed:
+            out += "a read or write on the port failed\n";
+            break;
+        case RecordedEvent::Kind::PortClosed:
+            out += "port closed\n";
+            break;
+        case RecordedEvent::Kind::EarlierPortEnded:
+            out += "the port of an earlier connection closed late\n";
+            break;
+        case RecordedEvent::Kind::Progress:
+            out += "progress, last shown " + timeText(event.untilMs) + ": " +
+                   progressText(event.code, event.total) + "\n";
+            break;
+    }
+}
+
+// Whether a front end showed this text below a status: why a port did not open
+// is said once.
+bool explained(const SessionRecord::Snapshot& record, const std::string& text) {
+    for (const RecordedEvent& event : record.events) {
+        if (event.kind == RecordedEvent::Kind::Explanation && event.text == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void writeSession(std::string& out, const SessionRecord::Snapshot& record) {
+    out += "\nWhat was shown and what happened on the line\n";
+    if (record.events.empty()) {
+        out += "  nothing\n";
+    }
+    for (const RecordedEvent& event : record.events) {
+        writeEvent(out, event, explained(record, event.detail));
+    }
+}
+
+void writeFrame(std::string& out, const RecordedFrame& frame) {
+    static const char kHexDigits[] = "0123456789ABCDEF";
+    char head[64];
+    std::snprintf(head, sizeof head, "%s %7" PRIu32 " %s ", timeColumn(frame.atMs).c_str(),
+                  frame.baud, frame.direction == TraceDirection::Sent ? "sent" : "recv");
+    out += head;
+    const size_t shown = std::min<size_t>(frame.length, frame.bytes.size());
+    for (size_t i = 0; i < shown; ++i) {
+        out += ' ';
+        out += kHexDigits[frame.bytes[i] >> 4];
+        out += kHexDigits[frame.bytes[i] & 0x0F];
+    }
+    if (shown < frame.length) {
+        out += " ... (" + std::to_string(frame.length) + " bytes, the first " +
+               std::to_string(shown) + " shown)";
+    }
+    out += '\n';
+}
+
+void writeFrames(std::string& out, const SessionRecord::Snapshot& record) {
+    const uint64_t total =
+        record.firstFrames.size() + record.framesLeftOut + record.lastFrames.size();
+    out += "\nFrames (" + std::to_string(total) + "; time, line speed, direction, bytes in hex)\n";
+    if (total == 0) {
+        out += "  none\n";
+    }
+    for (const RecordedFrame& frame : record.firstFrames) {
+        writeFrame(out, frame);
+    }
+    if (record.framesLeftOut > 0) {
+        out += "  ... " + std::to_string(record.framesLeftOut) + " frames left out ...\n";
+    }
+    for (const RecordedFrame& frame : record.lastFrames) {
+        writeFrame(out, frame);
+    }
+}
+
+// What the front end said, or else the last status shown.
+std::string outcomeText(const SessionRecord::Snapshot& record) {
+    if (!record.outcome.empty()) {
+        return record.outcome;
+    }
+    for (auto event = record.events.rbegin(); event != record.events.rend(); ++event) {
+        if (event->kind == RecordedEvent::Kind::Status ||
+            event->kind == RecordedEvent::Kind::BootInfo) {
+            return "the last status shown: " + statusText(event->code);
+        }
+    }
+    return "nothing was shown";
+}
+
+bool isWordCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
+}
+
+// Case is ignored: Windows names folders and users without it, and hiding a
+// few letters too many does no harm.
+size_t findIgnoringCase(const std::string& text, const std::string& what, size_t from) {
+    const auto found = std::search(text.begin() + static_cast<long>(from), text.end(), what.begin(),
+                                   what.end(), [](char a, char b) {
+                                       return std::tolower(static_cast<unsigned char>(a)) ==
+                                              std::tolower(static_cast<unsigned char>(b));
+                                   });
+    return found == text.end() ? std::string::npos : static_cast<size_t>(found - text.begin());
+}
+
+void replaceAll(std::string& text, const std::string& what, const std::string& by, bool wholeWord) {
+    size_t at = 0;
+    while ((at = findIgnoringCase(text, what, at)) != std::string::npos) {
+        const size_t end = at + what.size();
+        const bool bounded = (at == 0 || !isWordCharacter(text[at - 1])) &&
+                             (end == text.size() || !isWordCharacter(text[end]));
+        if (wholeWord && !bounded) {
+            at = end;
+            continue;
+        }
+        text.replace(at, what.size(), by);
+        at += by.size();
+    }
+}
+
+}  // namespace
+
+std::string fileNameOnly(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string withoutPrivateNames(std::string text, const ReportProgram& program) {
+    // The home folder first: it usually holds the user name. A folder of one
+    // character ("/") would hide every path.
+    std::string home = program.homeFolder;
+    while (home.size() > 1 && (home.back() == '/' || home.back() == '\\')) {
+        home.pop_back();
+    }
+    if (home.size() > 1) {
+        // Windows paths come with either slash.
+        std::string otherSlashes = home;
+        std::replace(otherSlashes.begin(), otherSlashes.end(), '\\', '/');
+        replaceAll(text, home, "~", false);
+        replaceAll(text, otherSlashes, "~", false);
+    }
+    // A name of one letter is left alone: it stands as a word in ordinary text.
+    if (program.userName.size() > 1) {
+        replaceAll(text, program.userName, "<user>", true);
+    }
+    return text;
+}
+
+std::string supportReport(const SessionRecord& record, const ReportProgram& program) {
+    const SessionRecord::Snapshot snapshot = record.snapshot();
+    std::string out = "Solvane Uploader support report\n";
+    addField(out, "Program:", program.name + " " + program.version);
+    addField(out, "System:", program.system.empty() ? "not known" : program.system);
+    addField(out, "Written:", timeText(snapshot.nowMs) + " after the session began");
+    writeFile(out, snapshot);
+    writePort(out, snapshot);
+    writeDevice(out, snapshot);
+    writeSession(out, snapshot);
+    writeFrames(out, snapshot);
+    out += "\nOutcome\n  " + outcomeText(snapshot) + "\n";
+    return withoutPrivateNames(std::move(out), program);
+}
