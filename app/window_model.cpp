@@ -353,7 +353,9 @@ void WindowModel::showUploadStatus(uint32_t status) {
     }
     setStatus(StatusLine::Upload, status);
     if (silence_.hinted()) {
+        // The upload ended: Disconnect is no longer offered in its place.
         setDetail(StatusLine::Upload, std::string(), DetailKind::None);
+        applyStep(state_.step - 1);
     }
     setUploadRunning(false);
     endLineWatch();
