@@ -92,7 +92,8 @@ function wireActions(view, engine, host) {
         if (!(await host.choosePort())) {
             return;
         }
-        view.showChosenPort(host.chosenPortInfo());
+        const info = host.chosenPortInfo();
+        engine.portChosen(info ? SolvanePageTexts.portInfo(info) : '');
         await engine.connect(byId('fastSpeed').checked);
     });
     byId('disconnect').addEventListener('click', () => engine.disconnect());
@@ -116,7 +117,7 @@ function wireActions(view, engine, host) {
 
     // Leaving mid-upload can leave the device needing the upload again: ask first.
     window.addEventListener('beforeunload', (event) => {
-        if (view.uploading) {
+        if (view.closeAsks) {
             event.preventDefault();
             event.returnValue = view.texts.closeDuringUpload;
             return view.texts.closeDuringUpload;

@@ -14,12 +14,12 @@ std::string dump(const nlohmann::json& value) {
 }  // namespace
 
 std::string windowStateJson(const WindowState& state) {
+    // The page chooses the port on the Connect click: it has no port list to enable.
     const EnabledControls& on = state.enabled;
     const nlohmann::json value = {
         {"step", state.step},
         {"enabled",
          {{"openFile", on.openFile},
-          {"port", on.port},
           {"connect", on.connect},
           {"disconnect", on.disconnect},
           {"speed", on.speed},
