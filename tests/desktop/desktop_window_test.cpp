@@ -611,6 +611,41 @@ class DesktopWindowTest : public QObject {
         QCOMPARE(followed_.value(1), followed_.value(0));
     }
 
+    // The box opens with the keyboard on Exit, so Enter closes it and follows no
+    // link; the link is one Tab away.
+    void theAboutBoxOpensOnExitAndTheLinkIsATabAway() {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "followUrl");
+        followed_.clear();
+        QString focusedFirst;
+        QString focusedAfterTab;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            QTRY_VERIFY(box->focusWidget() != nullptr);
+            focusedFirst = box->focusWidget()->objectName();
+            QTest::keyClick(box->focusWidget(), Qt::Key_Tab);
+            focusedAfterTab = box->focusWidget()->objectName();
+            box->focusWidget()->clearFocus();
+            box->findChild<QPushButton*>(QStringLiteral("exit"))->setFocus();
+            QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+        });
+        press(window(), "about");
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(focusedFirst, QStringLiteral("exit"));
+        QCOMPARE(focusedAfterTab, QStringLiteral("link"));
+        QVERIFY(followed_.isEmpty());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        // Opened again, Enter at once closes it.
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        press(window(), "about");
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(followed_.isEmpty());
+    }
+
     // The check runs on a thread of its own: while it reads, the window answers
     // and nothing else can be chosen; its verdict shows when it is done.
     void aFileIsReadAndCheckedWhileTheWindowAnswers() {
