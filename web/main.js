@@ -100,6 +100,7 @@ function wireActions(view, engine, host) {
     byId('startUpload').addEventListener('click', () => engine.upload());
     byId('finishDisconnect').addEventListener('click', () => engine.finish());
     byId('about').addEventListener('click', () => byId('aboutBox').showModal());
+    keepTabInside(byId('aboutBox'));
 
     // A file dropped anywhere on the page while step 1 takes one.
     document.addEventListener('dragover', (event) => {

@@ -59,7 +59,7 @@ class UploaderWindow {
         this.byId('aboutCredit').textContent = about.credit;
         const web = this.byId('aboutWeb');
         web.textContent = about.webHost;
-        web.title = about.webAddress;
+        web.href = about.webAddress;
         this.byId('aboutClose').textContent = page.aboutClose;
         this.byId('aboutBox').setAttribute('aria-label', about.caption);
     }
@@ -157,4 +157,28 @@ function fillList(list, items) {
             return item;
         }),
     );
+}
+
+// Tab and Shift+Tab go round the controls of a modal box, as in the desktop's
+// About box, instead of leaving it for the browser's own controls.
+function keepTabInside(box) {
+    box.addEventListener('keydown', (event) => {
+        if (event.key !== 'Tab') {
+            return;
+        }
+        const controls = [...box.querySelectorAll('a[href], button:not([disabled])')];
+        if (controls.length === 0) {
+            return;
+        }
+        const first = controls[0];
+        const last = controls[controls.length - 1];
+        const active = box.ownerDocument.activeElement;
+        if (!event.shiftKey && active === last) {
+            event.preventDefault();
+            first.focus();
+        } else if (event.shiftKey && active === first) {
+            event.preventDefault();
+            last.focus();
+        }
+    });
 }
