@@ -23,6 +23,17 @@ constexpr uint32_t kChosenPort = 1;
 constexpr FocusTarget kFirstOfStep[kStepCount] = {FocusTarget::OpenFile, FocusTarget::Port,
                                                   FocusTarget::Upload, FocusTarget::Finish};
 
+// Each status line's fields in the state, in the order of StatusLine.
+struct LineFields {
+    std::string WindowState::*status;
+    std::string WindowState::*detail;
+};
+constexpr LineFields kLineFields[] = {
+    {&WindowState::fileStatus, &WindowState::fileDetail},
+    {&WindowState::connectionStatus, &WindowState::portDetail},
+    {&WindowState::uploadStatus, &WindowState::uploadDetail},
+};
+
 std::string statusText(uint32_t status) {
     const WideChar* message = statusMessage(status);
     return message != nullptr ? toUtf8(message) : std::string();
@@ -88,27 +99,11 @@ void WindowModel::setUploadRunning(bool running) {
 }
 
 std::string* WindowModel::statusOf(StatusLine line) {
-    switch (line) {
-        case StatusLine::File:
-            return &state_.fileStatus;
-        case StatusLine::Connection:
-            return &state_.connectionStatus;
-        case StatusLine::Upload:
-            break;
-    }
-    return &state_.uploadStatus;
+    return &(state_.*kLineFields[static_cast<size_t>(line)].status);
 }
 
 std::string* WindowModel::detailOf(StatusLine line) {
-    switch (line) {
-        case StatusLine::File:
-            return &state_.fileDetail;
-        case StatusLine::Connection:
-            return &state_.portDetail;
-        case StatusLine::Upload:
-            break;
-    }
-    return &state_.uploadDetail;
+    return &(state_.*kLineFields[static_cast<size_t>(line)].detail);
 }
 
 void WindowModel::setStatus(StatusLine line, uint32_t status) {
