@@ -184,13 +184,16 @@ void MainWindow::buildFinishStep(QGridLayout* grid, int& r) {
 }
 
 void MainWindow::show(const WindowState& state) {
+    // Only what changed since the last picture is set: a screen reader announces
+    // every text set, even the same one again, and a count that did not move
+    // costs nothing.
     showStep(state);
-    showLine(fileStatus_, state.fileStatus);
-    showLine(connectionStatus_, state.connectionStatus);
-    showLine(uploadStatus_, state.uploadStatus);
-    showDetail(fileDetail_, state.fileDetail);
-    showDetail(portDetail_, state.portDetail);
-    showDetail(uploadDetail_, state.uploadDetail);
+    showLine(fileStatus_, state.fileStatus, drawn_.fileStatus);
+    showLine(connectionStatus_, state.connectionStatus, drawn_.connectionStatus);
+    showLine(uploadStatus_, state.uploadStatus, drawn_.uploadStatus);
+    showDetail(fileDetail_, state.fileDetail, drawn_.fileDetail);
+    showDetail(portDetail_, state.portDetail, drawn_.portDetail);
+    showDetail(uploadDetail_, state.uploadDetail, drawn_.uploadDetail);
     showProgressBar(state.progress);
     if (state.uploadRunning != silenceTimer_->isActive()) {
         if (state.uploadRunning) {
@@ -199,10 +202,11 @@ void MainWindow::show(const WindowState& state) {
             silenceTimer_->stop();
         }
     }
-    if (state.focusMoves != focusMoves_) {
-        focusMoves_ = state.focusMoves;
+    if (state.focusMoves != drawn_.focusMoves) {
         focusControl(state.focus)->setFocus();
     }
+    // Assigned into the strings' kept capacity: a long upload does not allocate here.
+    drawn_ = state;
 }
 
 void MainWindow::showStep(const WindowState& state) {
@@ -267,23 +271,19 @@ void MainWindow::startUpload() {
     model_.upload();
 }
 
-void MainWindow::showLine(QLineEdit* line, const std::string& text) {
-    // A screen reader announces every text set, even the same one again: a
-    // line that did not change is not set.
-    const QString shown = QString::fromStdString(text);
-    if (line->text() != shown) {
-        line->setText(shown);
+void MainWindow::showLine(QLineEdit* line, const std::string& text, const std::string& drawn) {
+    if (text != drawn) {
+        line->setText(QString::fromStdString(text));
         line->setCursorPosition(0);
     }
 }
 
-void MainWindow::showDetail(QLabel* detail, const std::string& text) {
-    const QString shown = QString::fromStdString(text);
-    if (detail->text() == shown && detail->isVisibleTo(this) == !shown.isEmpty()) {
+void MainWindow::showDetail(QLabel* detail, const std::string& text, const std::string& drawn) {
+    if (text == drawn) {
         return;
     }
-    detail->setText(shown);
-    detail->setVisible(!shown.isEmpty());
+    detail->setText(QString::fromStdString(text));
+    detail->setVisible(!text.empty());
     growForContents();
 }
 

@@ -98,8 +98,9 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
     void startUpload();
     void showStep(const WindowState& state);
     void showProgressBar(const ProgressView& progress);
-    void showLine(QLineEdit* line, const std::string& text);
-    void showDetail(QLabel* detail, const std::string& text);
+    // Each sets its control only when the text differs from the one last drawn.
+    void showLine(QLineEdit* line, const std::string& text, const std::string& drawn);
+    void showDetail(QLabel* detail, const std::string& text, const std::string& drawn);
     QWidget* focusControl(FocusTarget target) const;
     // Makes the window tall enough for what its wrapped lines now hold.
     void growForContents();
@@ -118,7 +119,7 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
     LineObserver& line_;
     Seams seams_;
     WindowModel model_;
-    uint32_t focusMoves_ = 0;  // the model's count the keyboard last followed
+    WindowState drawn_;  // the picture last drawn
     QTimer* silenceTimer_ = nullptr;
     QFont headingFont_;
     QFont boldHeadingFont_;
