@@ -2,21 +2,17 @@
 
 #include <algorithm>
 
-#include "app/browser_port_texts.h"
-#include "app/file_choice_texts.h"
 #include "app/front_end_texts.h"
 #include "app/step_rules.h"
 #include "engine/device_types.h"
 #include "engine/status_codes.h"
 #include "util/utf.h"
 
-namespace {
+// The model's state, its steps and lines, and what the relay tells it. The
+// user's actions are in window_model_actions.cpp, the line's notices and the
+// silence watch in window_model_line.cpp.
 
-// Connect's speed modes.
-constexpr uint32_t kSpeedMode9600 = 1;
-constexpr uint32_t kSpeedMode115200 = 2;
-// The engine's port number; the window's port opener opens the port the user chose.
-constexpr uint32_t kChosenPort = 1;
+namespace {
 
 // The keyboard goes on with the new step's first control, not with whatever
 // follows the button that was just disabled.
@@ -40,22 +36,6 @@ std::string statusText(uint32_t status) {
 }
 
 }  // namespace
-
-const char* focusTargetName(FocusTarget target) {
-    switch (target) {
-        case FocusTarget::OpenFile:
-            return "openFile";
-        case FocusTarget::Port:
-            return "port";
-        case FocusTarget::Upload:
-            return "upload";
-        case FocusTarget::Finish:
-            return "finish";
-        case FocusTarget::Disconnect:
-            return "disconnect";
-    }
-    return "";
-}
 
 WindowModel::WindowModel(iBootLoaderControl& engine, const iLineFacts& line, iWindowView& view,
                          uint64_t quietLimitMs)
@@ -133,168 +113,6 @@ void WindowModel::updateReportOffered() {
         std::any_of(detailKinds_.begin(), detailKinds_.end(),
                     [](DetailKind kind) { return kind == DetailKind::Error; });
     state_.reportOffered = state_.step == kStepFinished + 1 || explainsError;
-}
-
-void WindowModel::fileCheckStarted(const std::string& shownName) {
-    if (!state_.enabled.openFile) {
-        return;
-    }
-    // Nothing else is chosen until this file is judged.
-    state_.checkingFile = true;
-    state_.enabled.openFile = false;
-    setDetail(StatusLine::File, checkingFileText(shownName), DetailKind::Note);
-    publish();
-}
-
-void WindowModel::fileChecked(const CheckedFile& file) {
-    if (!state_.enabled.openFile && !state_.checkingFile) {
-        return;
-    }
-    state_.checkingFile = false;
-    const FileExamination& examination = file.examination;
-    const std::string refusal = fileRefusalLine(examination, file.shownName, file.facts);
-    if (!refusal.empty()) {
-        state_.fileStatus = toUtf8(fileRefusalStatus(examination));
-        setDetail(StatusLine::File, refusal, DetailKind::Error);
-        enterStep(kStepSelectFile);
-        publish();
-        return;
-    }
-    setDetail(StatusLine::File, std::string(), DetailKind::None);
-    earlyStop_ = file.basicStop;
-    state_.fileName = file.shownName;
-    state_.dataFile = examination.summary.kind == kKindDataFile;
-    state_.fileStatus = state_.dataFile ? std::string(kDataFileValidatedText)
-                                        : firmwareText(examination.summary.productCode,
-                                                       examination.summary.version);
-    enterStep(kStepConnect);
-    publish();
-    engine_.setFile(file.enginePath.c_str());
-}
-
-void WindowModel::portChosen(const std::string& description) {
-    state_.portDescription = description;
-    publish();
-}
-
-void WindowModel::connect(bool use115200) {
-    if (!state_.enabled.connect) {
-        return;
-    }
-    // A new attempt starts without the last one's explanation, before the engine
-    // (in the browser) waits for the port.
-    setDetail(StatusLine::Connection, std::string(), DetailKind::None);
-    publish();
-    engine_.connect(kChosenPort, use115200 ? kSpeedMode115200 : kSpeedMode9600,
-                    state_.dataFile ? 1 : 0);
-}
-
-void WindowModel::disconnect() {
-    // The closed connection's status leads on (back to step 2 after a lost line).
-    if (state_.enabled.disconnect) {
-        engine_.disconnect();
-    }
-}
-
-void WindowModel::upload() {
-    if (!state_.enabled.upload) {
-        return;
-    }
-    setUploadRunning(true);
-    setDetail(StatusLine::Upload, std::string(), DetailKind::None);
-    portFailed_ = false;
-    state_.progress = {};
-    silence_.start(nowMs_, line_.repliesReceived());
-    publish();
-    engine_.startUpload();
-}
-
-void WindowModel::finish() {
-    if (state_.enabled.finish) {
-        engine_.disconnect();
-    }
-}
-
-bool WindowModel::takeLineNotice(uint32_t code) {
-    switch (code) {
-        case kUserMsgPortFailed:
-            portFailed();
-            return true;
-        case kUserMsgPortClosed:
-        case kUserMsgSpeedAnswered:
-            // The connection's own statuses tell the window what it needs.
-            return true;
-        default:
-            return false;
-    }
-}
-
-void WindowModel::portFailed() {
-    // Outside an upload the handshake's own time-outs tell what happened.
-    if (!state_.uploadRunning || portFailed_) {
-        return;
-    }
-    portFailed_ = true;
-    silence_.stop();
-    setDetail(StatusLine::Upload, portWentAwayText(line_.exchange().port), DetailKind::Error);
-    state_.enabled.disconnect = true;
-    moveFocus(FocusTarget::Disconnect);
-    publish();
-}
-
-void WindowModel::portLost() {
-    setDetail(StatusLine::Connection,
-              state_.uploadRunning ? browserPortWentAwayText() : std::string(kPortLostText),
-              DetailKind::Error);
-    setDetail(StatusLine::Upload, std::string(), DetailKind::None);
-    setUploadRunning(false);
-    endLineWatch();
-    publish();
-    // The engine closes its side; the user connects again from step 2.
-    engine_.disconnect();
-    if (state_.step == kStepUpload + 1) {
-        enterStep(kStepConnect);
-        publish();
-    }
-}
-
-void WindowModel::tick(uint64_t nowMs) {
-    nowMs_ = nowMs;
-    if (!state_.uploadRunning || portFailed_) {
-        return;
-    }
-    switch (silence_.check(nowMs, line_.repliesReceived())) {
-        case SilenceWatch::Change::ShowHint:
-            showSilence(nowMs);
-            break;
-        case SilenceWatch::Change::TakeHintBack:
-            takeSilenceBack();
-            break;
-        case SilenceWatch::Change::None:
-            break;
-    }
-}
-
-void WindowModel::showSilence(uint64_t nowMs) {
-    const ExchangeFacts facts = line_.exchange();
-    setDetail(StatusLine::Upload,
-              silentDeviceHint(silence_.quietSeconds(nowMs), facts.lastSent.data(),
-                               facts.lastSent.size(), facts.baud),
-              DetailKind::Error);
-    state_.enabled.disconnect = true;
-    publish();
-}
-
-void WindowModel::takeSilenceBack() {
-    // The device answers again: the upload goes on as before.
-    setDetail(StatusLine::Upload, std::string(), DetailKind::None);
-    applyStep(state_.step - 1);
-    publish();
-}
-
-void WindowModel::endLineWatch() {
-    silence_.stop();
-    portFailed_ = false;
 }
 
 void WindowModel::showFileStatus(uint32_t status) {
