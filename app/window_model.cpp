@@ -109,10 +109,15 @@ void WindowModel::setDetail(StatusLine line, const std::string& text, DetailKind
 }
 
 void WindowModel::updateReportOffered() {
-    const bool explainsError =
-        std::any_of(detailKinds_.begin(), detailKinds_.end(),
-                    [](DetailKind kind) { return kind == DetailKind::Error; });
-    state_.reportOffered = state_.step == kStepFinished + 1 || explainsError;
+    const auto explainsError = [this](StatusLine line) {
+        return detailKinds_[static_cast<size_t>(line)] == DetailKind::Error;
+    };
+    ErrorDetails& errors = state_.errorDetails;
+    errors.file = explainsError(StatusLine::File);
+    errors.port = explainsError(StatusLine::Connection);
+    errors.upload = explainsError(StatusLine::Upload);
+    state_.reportOffered =
+        state_.step == kStepFinished + 1 || errors.file || errors.port || errors.upload;
 }
 
 void WindowModel::showFileStatus(uint32_t status) {

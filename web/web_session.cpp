@@ -1,7 +1,6 @@
 #include "web/web_session.h"
 
 #include "app/file_examination.h"
-#include "app/recorded_file.h"
 #include "app/support_report.h"
 #include "util/utf.h"
 #include "util/version.h"
@@ -25,7 +24,6 @@ void WebSession::chooseFile(const std::string& name, const uint8_t* bytes, size_
     }
     const std::string path = file_.store(bytes, count);
     const FileExamination examination = examineUploadFile(path);
-    record_.noteFile(describeUploadFile(path, name, examination));
     FileFacts facts;
     facts.sizeKnown = true;
     facts.size = count;
