@@ -151,7 +151,7 @@ void WindowModel::showConnectionStatus(uint32_t status) {
     publish();
 }
 
-void WindowModel::showBootInfo(uint32_t value, const BootInfo& info) {
+void WindowModel::showBootInfo(uint32_t /*value*/, const BootInfo& info) {
     const BootInfoView view = viewOfBootInfo(info);
     basicUploadRan_ = (info.deviceId >> 16) == kDeviceTypeOrlan;
     state_.connectionStatus = statusText(view.connectionStatus);
@@ -159,7 +159,8 @@ void WindowModel::showBootInfo(uint32_t value, const BootInfo& info) {
         state_.uploadStatus = statusText(kStatusFirmwareNotCompatible);
     }
     if (record_ != nullptr) {
-        record_->noteBootInfo(value, info);
+        // As shown: the relay's value is not the status the window shows.
+        record_->noteBootInfo(view.connectionStatus, info);
     }
     moveToStep(view.step);
     publish();

@@ -161,8 +161,8 @@ Act bootInfo(uint8_t bootMode, uint8_t compatible, uint32_t deviceId = kOrlan) {
         info.bootMode = bootMode;
         info.compatible = compatible;
         info.deviceId = deviceId;
-        // The status argument is not looked at: bootMode decides.
-        rig.model.showBootInfo(kStatusReadyToUpload, info);
+        // The status argument is not looked at (the relay passes 0): bootMode decides.
+        rig.model.showBootInfo(0, info);
     };
 }
 Act uploadStatus(uint32_t status) {
