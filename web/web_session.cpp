@@ -30,6 +30,29 @@ void WebSession::chooseFile(const std::string& name, const uint8_t* bytes, size_
     window_.fileChecked(checkedFile(name, fromUtf8(path), examination, facts));
 }
 
+void WebSession::portChosen(const std::string& description) {
+    // The browser names no device path: its description stands for the port.
+    portName_ = description;
+    SerialPortInfo port;
+    port.name = description;
+    record_.notePort(port);
+    window_.portChosen(description);
+}
+
+void WebSession::noteLinkChanges() {
+    const WebSerialLink& link = drive_.link();
+    const bool open = link.open();
+    if (open && !linkWasOpen_) {
+        record_.notePortOpened(portName_, link.baud());
+    } else if (open && link.baud() != linkBaud_) {
+        record_.noteSpeed(link.baud());
+    } else if (!open && linkWasOpen_) {
+        record_.notePortClosed();
+    }
+    linkWasOpen_ = open;
+    linkBaud_ = link.baud();
+}
+
 std::string WebSession::reportText(const std::string& userAgent) const {
     ReportProgram program;
     program.name = "Solvane Uploader (web page)";
@@ -39,6 +62,7 @@ std::string WebSession::reportText(const std::string& userAgent) const {
 }
 
 void WebSession::traceFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
+    noteLinkChanges();
     record_.noteFrame(direction, bytes, count, drive_.link().baud());
     line_.noteFrame(direction, bytes, count);
     if (direction == TraceDirection::Received) {
@@ -50,12 +74,15 @@ void WebSession::traceFrame(TraceDirection direction, const uint8_t* bytes, size
 void WebSession::tick() {
     drive_.onHeartBeat();
     ++ticks_;
+    noteLinkChanges();
     window_.tick(nowMs());
 }
 
 void WebSession::portLost() {
     if (drive_.link().open()) {
         drive_.portLost();
+        record_.notePortFailed();
         window_.portLost();
+        noteLinkChanges();
     }
 }
