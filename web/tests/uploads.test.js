@@ -262,6 +262,14 @@ const kCases = [
             assert.deepEqual(await enabledControls(page), kEnabledInStep[2]);
             // Beside the reason, and only there: the report, which tells it again.
             assert.deepEqual(await offeredReports(page), ['portReport']);
+            // At phone width the reason and its button still fit, the button whole.
+            await page.setViewportSize({width: 360, height: 740});
+            const fits = await page.evaluate(() => {
+                const button = document.getElementById('portReport').getBoundingClientRect();
+                return [document.documentElement.scrollWidth <= 360, button.left >= 0,
+                        button.right <= 360, button.width > 0];
+            });
+            assert.deepEqual(fits, [true, true, true, true]);
             const report = await saveReport(page, 'portReport');
             assert.match(report.text, /connection: Error: Cannot open port\.\n/);
             assert.ok(report.text.includes(why.split('\n')[0]), report.text);
