@@ -23,13 +23,14 @@ phase_start() {
   (
     set +e
     started=$SECONDS
+    started_at=$(date +%T)
     # Stops at the first failure, as the scripts do (a function too).
     (
       set -e
       "$@"
     )
     status=$?
-    echo "== $name took $((SECONDS - started)) s (from $started s to $SECONDS s of the run)"
+    echo "== $name took $((SECONDS - started)) s (from $started_at to $(date +%T))"
     exit "$status"
   ) >"$log" 2>&1 </dev/null &
   phase_pid[$name]=$!

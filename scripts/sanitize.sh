@@ -46,4 +46,4 @@ for kind in "${kinds[@]}"; do
     echo "== $kind tests took $((SECONDS - started)) s"
   fi
 done
-echo "== sanitizer runs passed"
+[ "$test" = 0 ] || echo "== sanitizer runs passed"

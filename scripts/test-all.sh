@@ -54,6 +54,9 @@ windows_tests() {
 phase_start windows-tests windows_tests
 
 nice -n 10 bash scripts/sanitize.sh --build-only tsan
+# The sanitizers' suites one after the other: each is the whole native suite,
+# several times slower, with ctest keeping every core busy.
+phase_wait asan-tests
 phase_start tsan-tests bash scripts/sanitize.sh --tests-only tsan
 
 # What users download, from the builds above (and the Raspberry Pi builds,
