@@ -30,7 +30,7 @@ phase_start() {
       "$@"
     )
     status=$?
-    echo "== $name took $((SECONDS - started)) s (from $started_at to $(date +%T))"
+    echo "== $name (in the background) took $((SECONDS - started)) s, from $started_at to $(date +%T)"
     exit "$status"
   ) >"$log" 2>&1 </dev/null &
   phase_pid[$name]=$!
