@@ -9,12 +9,21 @@
 #   pseudo-terminal, at 9600 and at 115200 baud, reaching the port through a
 #   stable name (a link, as /dev/serial/by-id/... is), the device's content
 #   compared with what the image should put there.
-# Installs the ARM toolchains first (scripts/install-deps.sh packages).
-#   scripts/arm-tests.sh [arm64|armhf]...   (default: both)
+# Installs the ARM toolchains first (scripts/install-deps.sh packages). Each
+# architecture's tests run in the background while the next one builds;
+# --build-only builds the programs without running them, --tests-only runs the
+# tests of programs built before, every architecture's at once (the test command
+# builds first, then tests beside its next work).
+#   scripts/arm-tests.sh [--build-only | --tests-only] [arm64|armhf]...   (default: both)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 jobs=$(nproc)
+build=1 test=1
+case "${1:-}" in
+  --build-only) test=0; shift ;;
+  --tests-only) build=0; shift ;;
+esac
 architectures=("$@")
 [ ${#architectures[@]} -gt 0 ] || architectures=(arm64 armhf)
 
@@ -67,6 +76,12 @@ build_arch() {
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/linux-$arch.cmake" >/dev/null
   nice -n 10 cmake --build "$build" -j "$jobs" --target solvane-upload tests_unit tests_posix tests_e2e >/dev/null
   echo "$arch built in $((SECONDS - started)) s"
+}
+
+test_arch() {
+  local arch=$1 build=build/$1 started suite
+  # A phase is a subshell of its own: the simulator's clean-up is set again here.
+  trap stop_simulator EXIT
   # Each program must really be the target's, not this machine's.
   local file_kind
   file_kind=$(file -b "$build/solvane-upload")
@@ -74,19 +89,16 @@ build_arch() {
     arm64:*aarch64* | armhf:*"ARM, EABI5"*) ;;
     *) echo "$0: $build/solvane-upload is not an $arch program: $file_kind" >&2; exit 1 ;;
   esac
-}
-
-test_arch() {
-  local arch=$1 build=build/$1 started suite
-  # A phase is a subshell of its own: the simulator's clean-up is set again here.
-  trap stop_simulator EXIT
   local run_arm
   read -r -a run_arm <<<"$(emulator_of "$arch")"
   echo "== $arch: tests under ${run_arm[0]}"
   for suite in tests_unit tests_posix; do
     started=$SECONDS
-    # Each bounded, so that a hang under the emulator ends the run.
-    timeout -k 10 900 "${run_arm[@]}" "$build/tests/$suite" --gtest_brief=1
+    # Each bounded, so that a hang under the emulator ends the run; one
+    # architecture's at a time, as the serial port suite opens this machine's own
+    # /dev/ttyS0 where there is one.
+    flock "$here/build/serial-port-tests.lock" \
+      timeout -k 10 900 "${run_arm[@]}" "$build/tests/$suite" --gtest_brief=1
     echo "$arch $suite ran in $((SECONDS - started)) s"
   done
   # The end-to-end tests mostly wait on the line's time and on time-outs, as the
@@ -121,11 +133,10 @@ test_arch() {
   done
 }
 
-# Each architecture's tests run in the background while the next one builds.
 source "$here/scripts/phases.sh"
 for arch in "${architectures[@]}"; do
-  build_arch "$arch"
-  phase_start "$arch-tests" test_arch "$arch"
+  [ "$build" = 0 ] || build_arch "$arch"
+  [ "$test" = 0 ] || phase_start "$arch-tests" test_arch "$arch"
 done
 phase_wait_all
-echo "== ARM builds tested"
+[ "$test" = 0 ] || echo "== ARM builds tested"

@@ -29,6 +29,10 @@ phase_start native-tests ctest --test-dir build/native --output-on-failure -j "$
 # engine's time-outs) beside everything that follows.
 nice -n 10 bash scripts/sanitize.sh --build-only asan
 phase_start soak bash scripts/soak.sh 200
+# The native suites (plain, ASan, TSan, ARM) one after the other: each keeps every
+# core busy, and the serial port tests open this machine's own /dev/ttyS0 where
+# there is one.
+phase_wait native-tests
 phase_start asan-tests bash scripts/sanitize.sh --tests-only asan
 
 # The engine in WebAssembly for the web page, its tests under Node.
@@ -54,28 +58,32 @@ windows_tests() {
 phase_start windows-tests windows_tests
 
 nice -n 10 bash scripts/sanitize.sh --build-only tsan
-# The sanitizers' suites one after the other: each is the whole native suite,
-# several times slower, with ctest keeping every core busy.
 phase_wait asan-tests
 phase_start tsan-tests bash scripts/sanitize.sh --tests-only tsan
 
 # What users download, from the builds above (and the Raspberry Pi builds,
 # cross-built), and the checks of it: each .deb linted and inspected, this
 # machine's installed, run and removed, the zip's programs run under Wine, the web
-# uploader's files. The packages reconfigure the native and the Windows builds,
-# and the zip's dialog would meet the Windows tests' dialogs on the one Wine
-# desktop: those tests end first.
-phase_wait native-tests windows-tests
+# uploader's files. The packages reconfigure the Windows build, and the zip's
+# dialog would meet the Windows tests' dialogs on the one Wine desktop: those
+# tests end first.
+phase_wait windows-tests
 echo "== packages"
 started=$SECONDS
 nice -n 10 bash scripts/package.sh
 bash scripts/check-packages.sh
 echo "== packages made and checked in $((SECONDS - started)) s"
 
-# The Raspberry Pi builds' tests under qemu-user, in the build folders that
-# package.sh made; the web uploader's page in Chromium; the fuzz targets, each
-# for a bounded time, as many at once as there are cores.
-phase_start arm-tests bash scripts/arm-tests.sh
+# The Raspberry Pi builds' test programs, in the build folders that package.sh
+# made; then their tests under qemu-user and the web uploader's page in Chromium
+# beside the fuzz targets, each fuzzed for a bounded time, as many at once as
+# there are cores.
+echo "== ARM builds"
+started=$SECONDS
+nice -n 10 bash scripts/arm-tests.sh --build-only
+echo "== ARM builds took $((SECONDS - started)) s"
+phase_wait tsan-tests
+phase_start arm-tests bash scripts/arm-tests.sh --tests-only
 phase_start web-page-tests bash scripts/web-test.sh
 nice -n 10 bash scripts/fuzz.sh 45
 
