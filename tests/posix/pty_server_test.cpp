@@ -195,6 +195,44 @@ TEST_F(PtyServerTest, KeepsLineTimeWhenPaced) {
     server->stop();
 }
 
+// The line log, as the benchmarks read it: the request when its first byte was
+// seen, the reply when its last byte was written, which on a paced line cannot be
+// sooner than both frames' line time after it.
+TEST_F(PtyServerTest, KeepsALineLogWhenAsked) {
+    server.reset(new sim::PtyServer(sim::DeviceConfig{}, sim::PtyServer::Pace::LineRate,
+                                    sim::PtyServer::LineLog::Kept));
+    std::string error;
+    ASSERT_TRUE(server->start(error)) << error;
+    Client client(server->devicePath());
+    ASSERT_TRUE(client.isOpen());
+    ASSERT_TRUE(client.send(kIdentify));
+    ASSERT_EQ(client.receive(kIdentifyReply.size()), kIdentifyReply);
+    server->stop();
+
+    const std::vector<sim::LineEvent> log = server->lineLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].kind, sim::LineEvent::Request);
+    EXPECT_EQ(log[0].bytes, kIdentify.size());
+    EXPECT_EQ(log[0].baud, 9600u);
+    EXPECT_EQ(log[0].frameEnd, 1u);
+    EXPECT_EQ(log[1].kind, sim::LineEvent::Reply);
+    EXPECT_EQ(log[1].bytes, kIdentifyReply.size());
+    EXPECT_EQ(log[1].baud, 9600u);
+    EXPECT_GE(log[1].ns - log[0].ns,
+              static_cast<int64_t>(kIdentify.size() + kIdentifyReply.size()) * sim::byteNs(9600));
+    EXPECT_GE(log[1].lateNs, 0);
+}
+
+TEST_F(PtyServerTest, KeepsNoLineLogUnlessAsked) {
+    serve(sim::DeviceConfig{});
+    Client client(server->devicePath());
+    ASSERT_TRUE(client.isOpen());
+    ASSERT_TRUE(client.send(kIdentify));
+    ASSERT_EQ(client.receive(kIdentifyReply.size()), kIdentifyReply);
+    server->stop();
+    EXPECT_TRUE(server->lineLog().empty());
+}
+
 TEST_F(PtyServerTest, WaitForGivesUpAtItsTimeout) {
     serve(sim::DeviceConfig{});
     EXPECT_FALSE(
