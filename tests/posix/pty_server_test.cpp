@@ -102,8 +102,9 @@ class Client {
 class PtyServerTest : public testing::Test {
   protected:
     void serve(const sim::DeviceConfig& config,
-               sim::PtyServer::Pace pace = sim::PtyServer::Pace::Instant) {
-        server.reset(new sim::PtyServer(config, pace));
+               sim::PtyServer::Pace pace = sim::PtyServer::Pace::Instant,
+               sim::PtyServer::LineLog log = sim::PtyServer::LineLog::Off) {
+        server.reset(new sim::PtyServer(config, pace, log));
         std::string error;
         ASSERT_TRUE(server->start(error)) << error;
         ASSERT_FALSE(server->devicePath().empty());
@@ -124,6 +125,7 @@ TEST_F(PtyServerTest, AnswersIdentifyOnItsDeviceSide) {
     const sim::DeviceContent content = server->snapshot();
     EXPECT_EQ(content.frameCount, 1u);
     EXPECT_EQ(content.hostSpeeds, std::vector<uint32_t>{sim::kLowSpeed});
+    EXPECT_TRUE(server->lineLog().empty()) << "a line log only when asked for";
 }
 
 TEST_F(PtyServerTest, ListensAtTheSpeedItWasOrderedTo) {
@@ -199,10 +201,7 @@ TEST_F(PtyServerTest, KeepsLineTimeWhenPaced) {
 // seen, the reply when its last byte was written, which on a paced line cannot be
 // sooner than both frames' line time after it.
 TEST_F(PtyServerTest, KeepsALineLogWhenAsked) {
-    server.reset(new sim::PtyServer(sim::DeviceConfig{}, sim::PtyServer::Pace::LineRate,
-                                    sim::PtyServer::LineLog::Kept));
-    std::string error;
-    ASSERT_TRUE(server->start(error)) << error;
+    serve(sim::DeviceConfig{}, sim::PtyServer::Pace::LineRate, sim::PtyServer::LineLog::Kept);
     Client client(server->devicePath());
     ASSERT_TRUE(client.isOpen());
     ASSERT_TRUE(client.send(kIdentify));
@@ -221,16 +220,6 @@ TEST_F(PtyServerTest, KeepsALineLogWhenAsked) {
     EXPECT_GE(log[1].ns - log[0].ns,
               static_cast<int64_t>(kIdentify.size() + kIdentifyReply.size()) * sim::byteNs(9600));
     EXPECT_GE(log[1].lateNs, 0);
-}
-
-TEST_F(PtyServerTest, KeepsNoLineLogUnlessAsked) {
-    serve(sim::DeviceConfig{});
-    Client client(server->devicePath());
-    ASSERT_TRUE(client.isOpen());
-    ASSERT_TRUE(client.send(kIdentify));
-    ASSERT_EQ(client.receive(kIdentifyReply.size()), kIdentifyReply);
-    server->stop();
-    EXPECT_TRUE(server->lineLog().empty());
 }
 
 TEST_F(PtyServerTest, WaitForGivesUpAtItsTimeout) {
