@@ -1,6 +1,6 @@
 // Takes the README's pictures of the web uploader in headless Chromium: each step of
-// a streamed upload to the simulated device, a port that would not open, and the
-// page a browser without serial ports gets.
+// a streamed upload to the simulated device, a port that would not open, the page a
+// browser without serial ports gets, and the window on a phone and on a tablet.
 //   node web/tests/screenshots.js OUTPUT_FOLDER
 'use strict';
 
@@ -78,12 +78,46 @@ async function noSerial(browser, folder) {
     }
 }
 
+// A finished upload as a phone (390 x 844) and a tablet (820 x 1180) show it.
+async function phoneAndTablet(browser, folder) {
+    const screens = [
+        {name: 'web-phone.png', width: 390, height: 844},
+        {name: 'web-tablet.png', width: 820, height: 1180},
+    ];
+    for (const screen of screens) {
+        const run = await openPage(browser, {
+            source: 'hosted',
+            device: ['--initial-baud', '115200'],
+            screen: {width: screen.width, height: screen.height, touch: true},
+        });
+        const {page} = run;
+        try {
+            await waitInPage(
+                page, () => document.documentElement.dataset.ready === 'true', null, kWait);
+            const chooser = page.waitForEvent('filechooser');
+            await page.getByRole('button', {name: 'Open file...'}).tap();
+            await (await chooser).setFiles(run.fixture('streamed'));
+            await waitInPage(
+                page, () => document.getElementById('fileStatus').value !== '', null, kWait);
+            await page.locator('#fastSpeed').tap();
+            await page.getByRole('button', {name: 'Connect', exact: true}).tap();
+            await lineIs(page, 'connectionStatus', 'Connected: Ready to upload firmware');
+            await page.getByRole('button', {name: 'Press to start uploading'}).tap();
+            await lineIs(page, 'uploadStatus', 'Upload finished.');
+            await shoot(page, folder, screen.name);
+        } finally {
+            await run.close();
+        }
+    }
+}
+
 async function main(folder) {
     const browser = await launchBrowser();
     try {
         await uploadSteps(browser, folder);
         await refusedPort(browser, folder);
         await noSerial(browser, folder);
+        await phoneAndTablet(browser, folder);
     } finally {
         await browser.close();
     }

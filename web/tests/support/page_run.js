@@ -32,7 +32,8 @@ const kSources = {
 
 // options: { source, device: [simulate args] | null, serial: fake serial config,
 //            relay: 'bindings' (the default) or 'socket',
-//            startDevice: (args, recordFolder) => device (the default: simulate) }
+//            startDevice: (args, recordFolder) => device (the default: simulate),
+//            screen: {width, height, touch} (the default: a desktop window, 820 x 800) }
 // The socket relay is the benchmarks': the page's policy forbids connections, so
 // its context sets the policy aside, which the tests never do.
 async function openPage(browser, options) {
@@ -42,8 +43,13 @@ async function openPage(browser, options) {
     const device = options.device ? await start(options.device, record) : null;
     const source = await kSources[options.source]();
     const bySocket = options.relay === 'socket';
-    const context =
-        await browser.newContext({viewport: {width: 820, height: 800}, bypassCSP: bySocket});
+    const screen = Object.assign({width: 820, height: 800, touch: false}, options.screen);
+    const context = await browser.newContext({
+        viewport: {width: screen.width, height: screen.height},
+        hasTouch: screen.touch,
+        isMobile: screen.touch,
+        bypassCSP: bySocket,
+    });
     const log = {opens: [], consoleErrors: [], requests: []};
     const serial = Object.assign({usbVendorId: 0x0403, usbProductId: 0x6015}, options.serial);
     let stopRelay;
