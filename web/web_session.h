@@ -23,6 +23,9 @@ class WebSession {
 
     // The file the user picked or dropped, by the name the user knows it by.
     void chooseFile(const std::string& name, const uint8_t* bytes, size_t count);
+    // Which of the page's ports Connect chose: the browser's serial port, or a USB
+    // adapter driven by the page itself (its failures have their own fixes).
+    void portOverUsb(bool overUsb) { line_.setOverUsb(overUsb); }
     // The page's port went away while open.
     void portLost();
     // The page's 200 ms heartbeat: the engine's clock, and the window model's.

@@ -26,7 +26,8 @@ function layoutFaults(finger) {
     if (document.documentElement.scrollWidth > width) {
         faults.push('page ' + document.documentElement.scrollWidth + ' px wide in ' + width);
     }
-    const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+    const shown = (e) =>
+        e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
     const name = (e) => e.id || e.textContent.trim().slice(0, 20) || e.tagName;
     for (const control of document.querySelectorAll('button, input, select')) {
         if (!shown(control)) {
@@ -83,8 +84,8 @@ for (const screen of kScreens) {
 
 test('the page for browsers without serial ports fits a small phone', async () => {
     const screen = kScreens[0];
-    const run = await openPage(
-        browser, {source: 'hosted', device: null, screen, serial: {withoutSerial: true}});
+    const serial = {withoutSerial: true, withoutUsb: true};
+    const run = await openPage(browser, {source: 'hosted', device: null, screen, serial});
     try {
         await waitInPage(run.page, () => !document.getElementById('noSerial').hidden, null, 30000);
         assert.deepEqual(await run.page.evaluate(layoutFaults, kFinger), []);

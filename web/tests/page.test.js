@@ -144,10 +144,11 @@ eachSource((source, open) => {
     });
 
     test('a browser without serial ports gets a page that names those that have them', async () => {
-        await withPage({withoutSerial: true}, async ({page}) => {
+        await withPage({withoutSerial: true, withoutUsb: true}, async ({page}) => {
             await page.waitForSelector('#noSerial:not([hidden])', kReady);
             const text = await page.locator('#noSerial').innerText();
-            for (const browserName of ['Chrome', 'Edge', 'Opera', 'Chromium']) {
+            for (const browserName of
+                     ['Chrome', 'Edge', 'Opera', 'Chromium', 'Chrome for Android', 'Firefox']) {
                 assert.ok(text.includes(browserName), browserName);
             }
             assert.equal(await page.locator('button').count(), 0);

@@ -69,7 +69,11 @@ async function refusedPort(browser, folder) {
 
 async function noSerial(browser, folder) {
     const run =
-        await openPage(browser, {source: 'file', device: null, serial: {withoutSerial: true}});
+        await openPage(browser, {
+            source: 'file',
+            device: null,
+            serial: {withoutSerial: true, withoutUsb: true},
+        });
     try {
         await waitInPage(run.page, () => !document.getElementById('noSerial').hidden, null, kWait);
         await shoot(run.page, folder, 'web-no-serial.png');

@@ -31,22 +31,8 @@ function installFakeSerial(config) {
 
     function fail(name, message) { return Promise.reject(new DOMException(message, name)); }
 
-    function toBase64(bytes) {
-        let text = '';
-        for (let i = 0; i < bytes.length; i += 0x8000) {
-            text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-        }
-        return btoa(text);
-    }
-
-    function fromBase64(text) {
-        const raw = atob(text);
-        const bytes = new Uint8Array(raw.length);
-        for (let i = 0; i < raw.length; ++i) {
-            bytes[i] = raw.charCodeAt(i);
-        }
-        return bytes;
-    }
+    // From page_base64.js, added before this script.
+    const {toBase64, fromBase64} = window.__fakeBase64;
 
     class FakeSerialPort extends EventTarget {
         constructor(serial, id) {
@@ -350,6 +336,9 @@ function installFakeSerial(config) {
             }
         };
     });
+    if (config.withoutUsb) {
+        delete Navigator.prototype.usb;
+    }
     if (config.withoutSerial) {
         delete Navigator.prototype.serial;
         return;
