@@ -33,6 +33,9 @@ void WindowModel::fileChecked(const CheckedFile& file) {
         return;
     }
     state_.checkingFile = false;
+    if (record_ != nullptr) {
+        record_->noteFile(file.recorded);
+    }
     const FileExamination& examination = file.examination;
     const std::string refusal = fileRefusalLine(examination, file.shownName, file.facts);
     if (!refusal.empty()) {

@@ -46,6 +46,10 @@ std::string windowStateJson(const WindowState& state) {
         {"closeAsks", state.closeAsks},
         {"dataFile", state.dataFile},
         {"reportOffered", state.reportOffered},
+        {"errorDetails",
+         {{"file", state.errorDetails.file},
+          {"port", state.errorDetails.port},
+          {"upload", state.errorDetails.upload}}},
     };
     return dump(value);
 }
@@ -74,6 +78,8 @@ std::string staticTextsJson() {
           {"chooserNote", kUsbChooserNote},
           {"noAdapterChosen", kUsbNoAdapterChosen},
           {"devicesRefused", kUsbDevicesRefused}}},
+        {"saveReportButton", kSaveReportButton},
+        {"reportFileName", kReportFileName},
         {"about",
          {{"caption", kAboutCaption},
           {"title", kAboutTitle},

@@ -7,6 +7,7 @@
 const path = require('path');
 const {launchBrowser} = require('./support/browser');
 const {openPage} = require('./support/page_run');
+const {kUsbChips} = require('./support/usb_chips');
 const {waitInPage} = require('./support/wait');
 
 const kWait = 90000;
@@ -82,17 +83,25 @@ async function noSerial(browser, folder) {
     }
 }
 
-// A finished upload as a phone (390 x 844) and a tablet (820 x 1180) show it.
+// A finished upload as a phone (390 x 844, an FTDI adapter over USB, no Web Serial)
+// and a tablet (820 x 1180, Web Serial) show it.
 async function phoneAndTablet(browser, folder) {
     const screens = [
-        {name: 'web-phone.png', width: 390, height: 844},
-        {name: 'web-tablet.png', width: 820, height: 1180},
+        {
+            name: 'web-phone.png',
+            width: 390,
+            height: 844,
+            usb: {chip: kUsbChips.ftdi, withoutSerial: true},
+            connect: 'Connect over USB',
+        },
+        {name: 'web-tablet.png', width: 820, height: 1180, usb: null, connect: 'Connect'},
     ];
     for (const screen of screens) {
         const run = await openPage(browser, {
             source: 'hosted',
             device: ['--initial-baud', '115200'],
             screen: {width: screen.width, height: screen.height, touch: true},
+            usb: screen.usb,
         });
         const {page} = run;
         try {
@@ -104,7 +113,7 @@ async function phoneAndTablet(browser, folder) {
             await waitInPage(
                 page, () => document.getElementById('fileStatus').value !== '', null, kWait);
             await page.locator('#fastSpeed').tap();
-            await page.getByRole('button', {name: 'Connect', exact: true}).tap();
+            await page.getByRole('button', {name: screen.connect, exact: true}).tap();
             await lineIs(page, 'connectionStatus', 'Connected: Ready to upload firmware');
             await page.getByRole('button', {name: 'Press to start uploading'}).tap();
             await lineIs(page, 'uploadStatus', 'Upload finished.');

@@ -12,7 +12,8 @@
 //   another program does ("Failed to open serial port.");
 // - close() refuses while a stream of the port is locked;
 // - received bytes beyond bufferSize that nobody has read are lost;
-// - requestPort() needs a user gesture, and the chooser can be dismissed;
+// - requestPort() needs a user gesture, and the chooser can be dismissed or the
+//   permission refused;
 // - when the device goes away, the read fails and `disconnect` fires;
 // - a page from file:// gets nothing from getPorts().
 // Never part of what ships: the packaging check looks for these names in dist/.
@@ -211,6 +212,10 @@ function installFakeSerial(config) {
             }
             if (config.chooser === 'dismiss') {
                 return fail('NotFoundError', 'No port selected by the user.');
+            }
+            if (config.chooser === 'deny') {
+                // As Firefox refuses when its site permission for serial devices is declined.
+                return fail('SecurityError', 'WebSerial access request was denied.');
             }
             let port = this.ports.find((p) => !p.gone);
             if (!port) {
