@@ -18,7 +18,14 @@
 // driver or another tab holds the interface.
 // Never part of what ships: the packaging check looks for these names in dist/.
 function installFakeUsb(config) {
-    const record = {requestsWithoutGesture: 0, claims: 0, emptyPackets: 0};
+    // turnaround: from the device's bytes handed to the page to the page's next bulk
+    // OUT transfer, the page's own share of each exchange (for the benchmarks).
+    const record = {
+        requestsWithoutGesture: 0,
+        claims: 0,
+        emptyPackets: 0,
+        turnaround: {times: [], lastFedAt: null},
+    };
     window.__fakeUsbRecord = record;
     const fail = (name, message) => new DOMException(message, name);
 
@@ -110,6 +117,11 @@ function installFakeUsb(config) {
             this.checkBulk(endpointNumber, 'out');
             const bytes =
                 new Uint8Array(data.buffer || data, data.byteOffset || 0, data.byteLength);
+            const turnaround = record.turnaround;
+            if (turnaround.lastFedAt !== null) {
+                turnaround.times.push(performance.now() - turnaround.lastFedAt);
+                turnaround.lastFedAt = null;
+            }
             if (!(await window.__usbBridgeWrite(toBase64(bytes)))) {
                 throw fail('NetworkError', 'A transfer error has occurred.');
             }
@@ -196,6 +208,9 @@ function installFakeUsb(config) {
             clearTimeout(this.holdTimer);
             this.holdTimer = null;
             pending.resolve({status: 'ok', data: new DataView(new Uint8Array(bytes).buffer)});
+            if (bytes.length > (ftdi ? kFtdiStatus.length : 0)) {
+                record.turnaround.lastFedAt = performance.now();
+            }
         }
 
         endPending(error) {
