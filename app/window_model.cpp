@@ -1,9 +1,12 @@
 #include "app/window_model.h"
 
+#include "app/support_report.h"
+
 #include <algorithm>
 
 #include "app/front_end_texts.h"
 #include "app/step_rules.h"
+#include "app/support_report.h"
 #include "engine/device_types.h"
 #include "engine/status_codes.h"
 #include "util/utf.h"
@@ -103,9 +106,22 @@ void WindowModel::setDetail(StatusLine line, const std::string& text, DetailKind
     shown = text;
     shownKind = newKind;
     if (record_ != nullptr) {
-        record_->noteExplanation(line, text);
+        record_->noteExplanation(line, forRecord(text));
     }
     updateReportOffered();
+}
+
+std::string WindowModel::forRecord(const std::string& text) const {
+    const std::string nameOnly = fileNameOnly(chosenShownName_);
+    if (chosenShownName_.empty() || nameOnly == chosenShownName_) {
+        return text;
+    }
+    std::string kept = text;
+    for (size_t at = kept.find(chosenShownName_); at != std::string::npos;
+         at = kept.find(chosenShownName_, at + nameOnly.size())) {
+        kept.replace(at, chosenShownName_.size(), nameOnly);
+    }
+    return kept;
 }
 
 void WindowModel::updateReportOffered() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/browser_port_texts.h"
+#include "app/file_choice_texts.h"
 #include "app/front_end_texts.h"
 #include "app/line_facts.h"
 #include "app/window_model.h"
@@ -717,6 +718,27 @@ TEST(WindowModelTest, TheSessionRecordHearsWhatIsShown) {
         "upload explains '" + hint + "'",
         "upload explains ''",
         "upload status " + std::to_string(kStatusUploadFinished),
+    };
+    EXPECT_EQ(record.log, expected);
+}
+
+// The desktop window shows a chosen file by its whole path; the record, and so
+// the support report, names it alone.
+TEST(WindowModelTest, TheRecordNamesTheChosenFileWithoutItsFolder) {
+    Rig rig;
+    RecordingRecord record;
+    rig.model.setRecord(&record);
+    CheckedFile file = refused(HeaderCheck::CannotOpen, {FileAccess::Missing});
+    file.shownName = "/home/ann/firmware/x.bin";
+    rig.model.fileCheckStarted(file.shownName);
+    EXPECT_EQ(rig.view.states.back().fileDetail, checkingFileText(file.shownName));
+    rig.model.fileChecked(file);
+    EXPECT_NE(rig.view.states.back().fileDetail.find("/home/ann/firmware/x.bin"),
+              std::string::npos);
+    const std::vector<std::string> expected = {
+        "file explains '" + checkingFileText("x.bin") + "'",
+        "file x.bin refused",
+        "file explains 'x.bin: there is no such file.'",
     };
     EXPECT_EQ(record.log, expected);
 }
