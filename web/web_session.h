@@ -23,6 +23,9 @@ class WebSession {
 
     // The file the user picked or dropped, by the name the user knows it by.
     void chooseFile(const std::string& name, const uint8_t* bytes, size_t count);
+    // Which of the page's ports Connect chose: the browser's serial port, or a USB
+    // adapter driven by the page itself (its failures have their own fixes).
+    void portOverUsb(bool overUsb) { line_.setOverUsb(overUsb); }
     // The port the browser's chooser gave, in the page's words (its USB ids).
     void portChosen(const std::string& description);
     // The page's port went away while open.
