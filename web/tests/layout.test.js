@@ -19,7 +19,7 @@ const kScreens = [
 
 // What the page shows at this moment that a finger cannot use or the eye cannot
 // see: overflow beyond the screen's width, controls lower than a finger, text cut
-// off at the right.
+// off at the right, a line cut off inside its field.
 function layoutFaults(finger) {
     const faults = [];
     const width = window.innerWidth;
@@ -29,7 +29,7 @@ function layoutFaults(finger) {
     const shown = (e) =>
         e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
     const name = (e) => e.id || e.textContent.trim().slice(0, 20) || e.tagName;
-    for (const control of document.querySelectorAll('button, input, select')) {
+    for (const control of document.querySelectorAll('button, input, select, textarea')) {
         if (!shown(control)) {
             continue;
         }
@@ -39,6 +39,11 @@ function layoutFaults(finger) {
         const box = target.getBoundingClientRect();
         if (box.height < finger) {
             faults.push(name(control) + ' ' + box.height.toFixed(1) + ' px high');
+        }
+        if (control.tagName === 'TEXTAREA' &&
+            (control.scrollWidth > control.clientWidth + 1 ||
+             control.scrollHeight > control.clientHeight + 1)) {
+            faults.push(name(control) + ' holds more than it shows');
         }
     }
     for (const e of document.querySelectorAll('main *, dialog[open] *')) {
