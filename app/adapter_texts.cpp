@@ -123,8 +123,9 @@ std::string slowLineNotice(const std::string& port, const AnswerHold& hold,
     char cost[400];
     std::snprintf(cost, sizeof cost,
                   "The device's answers reach this computer about %.0f ms late (the median of "
-                  "the first %zu exchanges): the USB adapter holds them back. That makes the "
-                  "upload about %.1f times as long as the line itself needs.\n",
+                  "the first %zu exchanges): the USB adapter holds them back. That makes each "
+                  "short exchange about %.1f times as long as the line itself needs, and an "
+                  "upload of short exchanges as much slower.\n",
                   holdMs, kHoldExchangesJudged, times);
     switch (system) {
         case HostSystem::Linux:
