@@ -64,6 +64,9 @@ class iLineFacts {
     // A warning about other programs that share the open port; empty text if none.
     virtual PortNotice sharedUse() const = 0;
     virtual ExchangeFacts exchange() const = 0;
+    // The replies counted so far: what a window looks at on every tick, without
+    // copying the rest of the exchange.
+    virtual size_t repliesReceived() const { return exchange().repliesReceived; }
 
   protected:
     ~iLineFacts() = default;

@@ -344,6 +344,11 @@ PortNotice LineObserver::sharedUse() const {
     return shared_->sharedUse;
 }
 
+size_t LineObserver::repliesReceived() const {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    return shared_->repliesReceived;
+}
+
 ExchangeFacts LineObserver::exchange() const {
     std::lock_guard<std::mutex> guard(shared_->lock);
     ExchangeFacts facts;

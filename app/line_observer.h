@@ -58,6 +58,7 @@ class LineObserver : public iLineFacts {
     PortNotice openFailure() const override;
     PortNotice sharedUse() const override;
     ExchangeFacts exchange() const override;
+    size_t repliesReceived() const override;
 
     // What the watched ports share with this observer; a port can outlive it.
     struct Shared;

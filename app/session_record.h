@@ -11,6 +11,8 @@
 
 // The three status lines of an upload window (and of the command line's output).
 enum class StatusLine { File, Connection, Upload };
+// "file", "connection", "upload": the line's name in reports and JSON events.
+const char* statusLineName(StatusLine line);
 
 class iSessionRecord {
   public:

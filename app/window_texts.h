@@ -23,6 +23,9 @@ inline constexpr char kDisconnectButton[] = "Disconnect";
 inline constexpr char kFastSpeedBox[] = "Connect at 115200 Baud (Check for Ostrel)";
 inline constexpr char kStartUploadButton[] = "Press to start uploading";
 inline constexpr char kExitButton[] = "Exit";
+// The desktop file dialog's filter (Qt's form).
+inline constexpr char kFileFilter[] =
+    "Firmware image and astronomical data files (*.bin);;All files (*)";
 inline constexpr char kCloseDuringUpload[] =
     "An upload is running. Closing now interrupts it and the device may need the upload "
     "again.";

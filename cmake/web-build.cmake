@@ -41,7 +41,7 @@ target_link_libraries(solvane_web_window PUBLIC solvane_web_core)
 # The module for the page: createSolvaneEngine({host}) (web/engine_api.md).
 set(SOLVANE_WEB_EXPORTS
   _main _malloc _free _solvane_texts _solvane_receive_buffer _solvane_receive_buffer_size _solvane_choose_file
-  _solvane_connect _solvane_disconnect _solvane_upload _solvane_finish _solvane_received
+  _solvane_port_chosen _solvane_connect _solvane_disconnect _solvane_upload _solvane_finish _solvane_received
   _solvane_port_lost _solvane_tick)
 list(JOIN SOLVANE_WEB_EXPORTS "," SOLVANE_WEB_EXPORT_LIST)
 set(SOLVANE_WEB_LINK_OPTIONS
@@ -77,7 +77,7 @@ if(SOLVANE_TESTS)
   set(SOLVANE_WEB_UNIT_TESTS
     data_transfer device_core dispatcher file_examination firmware_check firmware_upload
     front_end_texts handshake image_builder reply_assembler request_frames text_helpers
-    silence_watch upload_file utf version_titles sha256 support_report)
+    silence_watch upload_file utf version_titles sha256 support_report window_model)
   set(web_test_sources "")
   foreach(name IN LISTS SOLVANE_WEB_UNIT_TESTS)
     list(APPEND web_test_sources tests/unit/${name}_test.cpp)

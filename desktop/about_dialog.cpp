@@ -36,9 +36,14 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     link->setObjectName(QStringLiteral("link"));
     layout->addWidget(link);
 
-    auto* exit = new QPushButton(QStringLiteral("Exit"));
+    auto* exit = new QPushButton(QString::fromUtf8(kExitButton));
+    exit->setObjectName(QStringLiteral("exit"));
     exit->setDefault(true);
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(exit, 0, Qt::AlignLeft);
+    // As in the Windows dialog, the box opens on Exit, so Enter closes it; the
+    // link is one Tab away (Enter on the link follows it).
+    setTabOrder(exit, link);
+    exit->setFocus();
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

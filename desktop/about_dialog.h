@@ -1,6 +1,7 @@
 #pragma once
 // The about box: the tool, what it uploads, the maker's link opened in the
-// user's browser. Closes with "Exit", Enter, Escape or the close box.
+// user's browser. Opens with the keyboard on "Exit": closes with it, Enter,
+// Escape or the close box.
 #include <QDialog>
 
 class AboutDialog : public QDialog {

@@ -6,7 +6,7 @@ DesktopSession::DesktopSession(MainWindow::Seams seams, PortOpener opener)
     : app_(std::move(opener)) {
     window_ =
         std::make_unique<MainWindow>(app_.engine(), app_.model(), app_.line(), std::move(seams));
-    app_.attach(window_.get(), window_.get());
+    app_.attach(&window_->model(), window_.get());
     app_.watchLine(window_.get());
     app_.start();
 }

@@ -9,7 +9,7 @@ FileCheck::~FileCheck() {
     }
 }
 
-bool FileCheck::start(const std::u16string& path) {
+bool FileCheck::start(const FileToCheck& file) {
     if (running_) {
         return false;
     }
@@ -17,16 +17,16 @@ bool FileCheck::start(const std::u16string& path) {
         worker_.join();  // the last one has delivered: it has ended or is ending
     }
     running_ = true;
-    worker_ = std::thread([this, path] {
-        FileExamination examination = examiner_(path);
-        const BasicEarlyStop basicStop = examination.image.kind == kKindFirmware
-                                             ? basicEarlyStop(examination.image)
-                                             : BasicEarlyStop();
-        examination.image = LoadedImage();
+    worker_ = std::thread([this, file] {
+        FileExamination examination = examiner_(file.enginePath);
+        // What the system says about the file matters only when it was not read.
+        const FileFacts facts =
+            examination.header == HeaderCheck::Ok ? FileFacts() : fileFactsOf(file.systemName);
+        CheckedFile verdict =
+            checkedFile(file.shownName, file.enginePath, std::move(examination), facts);
         {
             std::lock_guard<std::mutex> guard(lock_);
-            verdict_.examination = std::move(examination);
-            verdict_.basicStop = basicStop;
+            verdict_ = std::move(verdict);
         }
         // Queued: deliver() runs on this object's thread. If the object is
         // destroyed first, its destructor has waited for this thread and Qt
@@ -37,7 +37,7 @@ bool FileCheck::start(const std::u16string& path) {
 }
 
 void FileCheck::deliver() {
-    FileCheckResult verdict;
+    CheckedFile verdict;
     {
         std::lock_guard<std::mutex> guard(lock_);
         verdict = std::move(verdict_);

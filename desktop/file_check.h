@@ -8,17 +8,16 @@
 #include <string>
 #include <thread>
 
-#include "app/file_examination.h"
-#include "engine/firmware_check.h"
+#include "app/checked_file.h"
 
 // Examines the file at a path as the engine takes it; tests put their own in place.
 using FileExaminer = std::function<FileExamination(const std::u16string& path)>;
 
-// What the window needs of an examination; the loaded image itself is dropped on
-// the checking thread (the engine loads its own copy).
-struct FileCheckResult {
-    FileExamination examination;  // without its image
-    BasicEarlyStop basicStop;     // of a firmware image, found before the image went
+// The file to check, by the names the window, the engine and the system know it by.
+struct FileToCheck {
+    std::string shownName;
+    std::u16string enginePath;
+    std::string systemName;  // the bytes open() takes
 };
 
 class FileCheck : public QObject {
@@ -29,11 +28,12 @@ class FileCheck : public QObject {
     ~FileCheck() override;  // waits for a check still running
 
     // Starts checking; false (and nothing started) while a check still runs.
-    bool start(const std::u16string& path);
+    bool start(const FileToCheck& file);
     bool running() const { return running_; }
 
   signals:
-    void finished(const FileCheckResult& verdict);
+    // The loaded image is dropped on the checking thread (the engine loads its own copy).
+    void finished(const CheckedFile& verdict);
 
   private:
     Q_INVOKABLE void deliver();
@@ -42,5 +42,5 @@ class FileCheck : public QObject {
     std::thread worker_;
     bool running_ = false;  // this object's thread only
     std::mutex lock_;
-    FileCheckResult verdict_;  // under lock_, from the worker to deliver()
+    CheckedFile verdict_;  // under lock_, from the worker to deliver()
 };

@@ -21,24 +21,13 @@
 
 #include "app/app_model.h"
 #include "app/file_examination.h"
-#include "app/front_end_texts.h"
 #include "app/line_observer.h"
-#include "app/step_rules.h"
+#include "app/window_texts.h"
 #include "desktop/about_dialog.h"
-#include "desktop/file_refusal.h"
 #include "desktop/window_accessibility.h"
 #include "desktop/window_parts.h"
-#include "desktop/window_texts.h"
-#include "engine/device_types.h"
-#include "engine/status_codes.h"
 
 namespace {
-
-// Connect's speed modes.
-constexpr uint32_t kSpeedMode9600 = 1;
-constexpr uint32_t kSpeedMode115200 = 2;
-// The engine's port number; the window's port opener opens the chosen path.
-constexpr uint32_t kChosenPort = 1;
 
 // The one local file named by a drop, or an empty URL.
 QUrl droppedFile(const QMimeData* mime) {
@@ -61,12 +50,12 @@ FileExaminer MainWindow::defaultExaminer() {
     return [](const std::u16string& path) { return examineUploadFile(path.c_str()); };
 }
 
-MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& model, LineObserver& line, Seams seams)
-    : engine_(engine),
-      model_(model),
+MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& relay, LineObserver& line, Seams seams)
+    : relay_(relay),
       line_(line),
-      facts_(seams.lineFacts != nullptr ? *seams.lineFacts : line),
-      seams_(std::move(seams)) {
+      seams_(std::move(seams)),
+      model_(engine, seams_.lineFacts != nullptr ? *seams_.lineFacts : line, *this,
+             static_cast<uint64_t>(seams_.quietLimit.count())) {
     constexpr size_t kUsualBacklog = 256;
     userMessages_.reserve(kUsualBacklog);
     dispatching_.reserve(kUsualBacklog);
@@ -74,14 +63,14 @@ MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& model, LineObserver
     setWindowTitle(qText(kMainCaption));
     setAcceptDrops(true);
     fileCheck_ = new FileCheck(seams_.examineFile, this);
-    silence_ = SilenceWatch(static_cast<uint64_t>(seams_.quietLimit.count()));
     silenceTimer_ = new QTimer(this);
     silenceTimer_->setInterval(
         std::clamp(static_cast<int>(seams_.quietLimit.count()) / 10, 20, 1000));
     connect(silenceTimer_, &QTimer::timeout, this, &MainWindow::checkForSilence);
-    connect(fileCheck_, &FileCheck::finished, this, &MainWindow::showExamination);
+    connect(fileCheck_, &FileCheck::finished, this,
+            [this](const CheckedFile& verdict) { model_.fileChecked(verdict); });
     buildControls();
-    enableStep(kStepSelectFile);
+    model_.publish();
 }
 
 MainWindow::~MainWindow() = default;
@@ -156,7 +145,7 @@ void MainWindow::buildConnectStep(QGridLayout* grid, int& r) {
     connect_ = button(kConnectButton, "connect");
     disconnect_ = button(kDisconnectButton, "disconnect");
     connect(connect_, &QPushButton::clicked, this, &MainWindow::connectToDevice);
-    connect(disconnect_, &QPushButton::clicked, this, [this] { engine_.disconnect(); });
+    connect(disconnect_, &QPushButton::clicked, this, [this] { model_.disconnect(); });
     addLabelled(grid, r, kPortLabel, row({portBox_, connect_, disconnect_}), portBox_);
     fastSpeed_ = new QCheckBox(qText(kFastSpeedBox));
     fastSpeed_->setObjectName(QStringLiteral("fastSpeed"));
@@ -189,30 +178,68 @@ void MainWindow::buildFinishStep(QGridLayout* grid, int& r) {
     headings_[3] = addHeading(grid, r, 3, kHeadingStep4);
     finishDisconnect_ = button(kDisconnectButton, "finishDisconnect");
     auto* exit = button(kExitButton, "exit");
-    connect(finishDisconnect_, &QPushButton::clicked, this, [this] { engine_.disconnect(); });
+    connect(finishDisconnect_, &QPushButton::clicked, this, [this] { model_.finish(); });
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
     addPlain(grid, r, row({finishDisconnect_, exit}));
 }
 
-void MainWindow::enableStep(int index) {
-    for (int step = 0; step < kStepCount; ++step) {
-        headings_[step]->setFont(step == index ? boldHeadingFont_ : headingFont_);
+void MainWindow::show(const WindowState& state) {
+    // Only what changed since the last picture is set: a screen reader announces
+    // every text set, even the same one again, and a count that did not move
+    // costs nothing.
+    showStep(state);
+    showLine(fileStatus_, state.fileStatus, drawn_.fileStatus);
+    showLine(connectionStatus_, state.connectionStatus, drawn_.connectionStatus);
+    showLine(uploadStatus_, state.uploadStatus, drawn_.uploadStatus);
+    showDetail(fileDetail_, state.fileDetail, drawn_.fileDetail);
+    showDetail(portDetail_, state.portDetail, drawn_.portDetail);
+    showDetail(uploadDetail_, state.uploadDetail, drawn_.uploadDetail);
+    showProgressBar(state.progress);
+    if (state.uploadRunning != silenceTimer_->isActive()) {
+        if (state.uploadRunning) {
+            silenceTimer_->start();
+        } else {
+            silenceTimer_->stop();
+        }
     }
-    // The controls that follow the step, by what they do; About, Exit and the
-    // status lines are never touched.
-    const std::pair<QWidget*, StepRole> controls[] = {
-        {openFile_, StepRole::OpenFile},       {portBox_, StepRole::Port},
-        {connect_, StepRole::Connect},         {disconnect_, StepRole::Disconnect},
-        {fastSpeed_, StepRole::SpeedBox},      {startUpload_, StepRole::Upload},
-        {finishDisconnect_, StepRole::Finish},
+    if (state.focusMoves != drawn_.focusMoves) {
+        focusControl(state.focus)->setFocus();
+    }
+    // Assigned into the strings' kept capacity: a long upload does not allocate here.
+    drawn_ = state;
+}
+
+void MainWindow::showStep(const WindowState& state) {
+    for (int step = 0; step < 4; ++step) {
+        headings_[step]->setFont(step + 1 == state.step ? boldHeadingFont_ : headingFont_);
+    }
+    // The controls that follow the step; About, Exit and the status lines are
+    // never touched.
+    const EnabledControls& on = state.enabled;
+    const std::pair<QWidget*, bool> controls[] = {
+        {openFile_, on.openFile},       {portBox_, on.port},    {connect_, on.connect},
+        {disconnect_, on.disconnect},   {fastSpeed_, on.speed}, {startUpload_, on.upload},
+        {finishDisconnect_, on.finish},
     };
-    for (const auto& [control, role] : controls) {
-        control->setEnabled(stepEnables(index, role));
+    for (const auto& [control, enabled] : controls) {
+        control->setEnabled(enabled);
     }
-    // The keyboard goes on with the new step's first control, not with whatever
-    // follows the button that was just disabled.
-    QWidget* firstOfStep[4] = {openFile_, portBox_, startUpload_, finishDisconnect_};
-    firstOfStep[index]->setFocus();
+}
+
+QWidget* MainWindow::focusControl(FocusTarget target) const {
+    switch (target) {
+        case FocusTarget::OpenFile:
+            return openFile_;
+        case FocusTarget::Port:
+            return portBox_;
+        case FocusTarget::Upload:
+            return startUpload_;
+        case FocusTarget::Finish:
+            return finishDisconnect_;
+        case FocusTarget::Disconnect:
+            break;
+    }
+    return disconnect_;
 }
 
 void MainWindow::selectFile() {
@@ -224,67 +251,55 @@ void MainWindow::selectFile() {
 
 void MainWindow::acceptChosenFile(const QUrl& url) {
     const LocalFile file = localFileOf(url);
-    if (file.bytes.empty() || !fileCheck_->start(file.enginePath())) {
+    const std::string shown = file.shown().toStdString();
+    if (file.bytes.empty() || !fileCheck_->start({shown, file.enginePath(), file.bytes})) {
         return;
     }
-    checkedFile_ = file;
-    // Nothing else is chosen until this file is judged.
-    openFile_->setEnabled(false);
-    showDetail(fileDetail_, qText(kCheckingFile).arg(file.shown()));
-}
-
-void MainWindow::showExamination(const FileCheckResult& verdict) {
-    const FileExamination& examination = verdict.examination;
-    const QString refusal = fileRefusalDetail(examination, checkedFile_);
-    if (!refusal.isEmpty()) {
-        fileStatus_->setText(QString::fromUtf16(fileRefusalStatus(examination)));
-        showDetail(fileDetail_, refusal);
-        enableStep(kStepSelectFile);
-        return;
-    }
-    showDetail(fileDetail_, QString());
-    earlyStop_ = verdict.basicStop;
-    if (examination.summary.kind == kKindDataFile) {
-        fileStatus_->setText(qText(kDataFileValidatedText));
-        dataFile_ = 1;
-    } else {
-        fileStatus_->setText(QString::fromStdString(
-            firmwareText(examination.summary.productCode, examination.summary.version)));
-        dataFile_ = 0;
-    }
-    enableStep(kStepConnect);
-    engine_.setFile(checkedFile_.enginePath().c_str());
+    model_.fileCheckStarted(shown);
 }
 
 void MainWindow::connectToDevice() {
-    showDetail(portDetail_, QString());
-    line_.setPortName(portBox_->chosenDevicePath());
-    engine_.connect(kChosenPort, fastSpeed_->isChecked() ? kSpeedMode115200 : kSpeedMode9600,
-                    dataFile_);
+    const std::string path = portBox_->chosenDevicePath();
+    line_.setPortName(path);
+    model_.portChosen(path);
+    model_.connect(fastSpeed_->isChecked());
 }
 
 void MainWindow::startUpload() {
-    uploadRunning_ = true;
-    showDetail(uploadDetail_, QString());
-    portLost_ = false;
-    silence_.start(clockMs(), facts_.exchange().repliesReceived);
-    silenceTimer_->start();
-    progress_->setRange(0, 1);
-    progress_->setValue(0);
-    engine_.startUpload();
+    // The silence is counted from the press.
+    model_.tick(clockMs());
+    model_.upload();
 }
 
-void MainWindow::showStatus(QLineEdit* line, uint32_t status) {
-    if (const WideChar* message = statusMessage(status)) {
-        line->setText(QString::fromUtf16(message));
+void MainWindow::showLine(QLineEdit* line, const std::string& text, const std::string& drawn) {
+    if (text != drawn) {
+        line->setText(QString::fromStdString(text));
         line->setCursorPosition(0);
     }
 }
 
-void MainWindow::showDetail(QLabel* detail, const QString& detailText) {
-    detail->setText(detailText);
-    detail->setVisible(!detailText.isEmpty());
+void MainWindow::showDetail(QLabel* detail, const std::string& text, const std::string& drawn) {
+    if (text == drawn) {
+        return;
+    }
+    detail->setText(QString::fromStdString(text));
+    detail->setVisible(!text.empty());
     growForContents();
+}
+
+void MainWindow::showProgressBar(const ProgressView& progress) {
+    if (!progress.shown) {
+        progress_->setRange(0, 1);
+        progress_->setValue(0);
+        progress_->setTextVisible(false);  // no percentage before there is an upload
+        return;
+    }
+    // The bar counts in the engine's own units; a total of 0 shows as complete.
+    const int maximum = static_cast<int>(std::min<uint32_t>(progress.total, 0x7FFFFFFF));
+    progress_->setTextVisible(true);
+    progress_->setRange(0, maximum == 0 ? 1 : maximum);
+    progress_->setValue(maximum == 0 ? 1
+                                     : static_cast<int>(std::min(progress.done, progress.total)));
 }
 
 void MainWindow::growForContents() {
@@ -295,79 +310,6 @@ void MainWindow::growForContents() {
     if (needed > height()) {
         resize(width(), needed);
     }
-}
-
-void MainWindow::showFileStatus(uint32_t status) {
-    showStatus(fileStatus_, status);
-}
-
-void MainWindow::showConnectionStatus(uint32_t status) {
-    if (status > kHighestStatus) {
-        return;
-    }
-    showStatus(connectionStatus_, status);
-    // A connection status during an upload means the line is gone or closed.
-    const bool lineWasLost = portLost_ || silence_.hinted();
-    uploadRunning_ = false;
-    endLineWatch();
-    if (status == kStatusCannotOpenPort) {
-        showDetail(portDetail_, QString::fromStdString(facts_.openFailure().text));
-    } else if (status == kStatusConnecting) {
-        // Before the first frame goes out: other programs on the line would
-        // take the device's answers.
-        showDetail(portDetail_, QString::fromStdString(facts_.sharedUse().text));
-    }
-    // After a lost line the user connects again.
-    moveToStep(lineWasLost ? kStepConnect : stepAfterConnectionStatus(status));
-}
-
-void MainWindow::showBootInfo(uint32_t /*value*/, const BootInfo& info) {
-    const BootInfoView view = viewOfBootInfo(info);
-    basicUploadRan_ = (info.deviceId >> 16) == kDeviceTypeOrlan;
-    showStatus(connectionStatus_, view.connectionStatus);
-    if (view.notCompatible) {
-        showStatus(uploadStatus_, kStatusFirmwareNotCompatible);
-    }
-    moveToStep(view.step);
-}
-
-void MainWindow::showUploadStatus(uint32_t status) {
-    if (status > kHighestStatus) {
-        return;
-    }
-    showStatus(uploadStatus_, status);
-    uploadRunning_ = false;
-    if (silence_.hinted()) {
-        showDetail(uploadDetail_, QString());
-    }
-    endLineWatch();
-    if (status == kStatusUploadFinished) {
-        // The last count can come before the last record (a basic upload counts
-        // its StepRecords): done is done.
-        progress_->setValue(progress_->maximum());
-        showRecordsNotSent();
-    }
-    moveToStep(stepAfterUploadStatus(status));
-}
-
-void MainWindow::moveToStep(int index) {
-    if (index != kStepUnchanged) {
-        enableStep(index);
-    }
-}
-
-void MainWindow::showProgress(uint32_t done, uint32_t total) {
-    // A screen reader announces every text set, even the same one again: a
-    // count that did not move is not set.
-    const QString shown = QString::fromStdString(progressText(done, total));
-    if (uploadStatus_->text() != shown) {
-        uploadStatus_->setText(shown);
-    }
-    // The bar counts in the engine's own units; a total of 0 shows as complete.
-    const int maximum = static_cast<int>(std::min<uint32_t>(total, 0x7FFFFFFF));
-    progress_->setTextVisible(true);
-    progress_->setRange(0, maximum == 0 ? 1 : maximum);
-    progress_->setValue(maximum == 0 ? 1 : static_cast<int>(std::min(done, total)));
 }
 
 bool MainWindow::sendUserMessage(uint32_t code, uint32_t value) {
@@ -387,18 +329,16 @@ void MainWindow::dispatchUserMessages() {
         dispatching_.swap(userMessages_);
     }
     for (const UserMessage& message : dispatching_) {
-        if (message.code == kUserMsgPortFailed) {
-            onPortFailed();
-        } else {
-            model_.dispatchUserMessage(message.code, message.value);
+        // The line observer's notices are the model's; the rest are the relay's.
+        if (!model_.takeLineNotice(message.code)) {
+            relay_.dispatchUserMessage(message.code, message.value);
         }
     }
     dispatching_.clear();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // An interrupted firmware upload can leave a mount unusable: ask first.
-    if (uploadRunning_) {
+    if (model_.closeAsksFirst()) {
         const auto answer =
             QMessageBox::question(this, windowTitle(), qText(kCloseDuringUpload),
                                   QMessageBox::Close | QMessageBox::Cancel, QMessageBox::Cancel);
@@ -411,73 +351,25 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (openFile_->isEnabled() && !droppedFile(event->mimeData()).isEmpty()) {
+    if (model_.state().enabled.openFile && !droppedFile(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
     const QUrl path = droppedFile(event->mimeData());
-    if (openFile_->isEnabled() && !path.isEmpty()) {
+    if (model_.state().enabled.openFile && !path.isEmpty()) {
         event->acceptProposedAction();
         acceptChosenFile(path);
     }
 }
 
-void MainWindow::onPortFailed() {
-    // Outside an upload the handshake's own time-outs tell what happened.
-    if (!uploadRunning_ || portLost_) {
-        return;
-    }
-    portLost_ = true;
-    silenceTimer_->stop();
-    const std::string port = facts_.exchange().port;
-    showDetail(uploadDetail_, QString::fromStdString(portWentAwayText(port)));
-    disconnect_->setEnabled(true);
-    disconnect_->setFocus();
-}
-
 void MainWindow::checkForSilence() {
-    if (!uploadRunning_ || portLost_) {
-        return;
-    }
-    const ExchangeFacts facts = facts_.exchange();
-    const uint64_t now = clockMs();
-    switch (silence_.check(now, facts.repliesReceived)) {
-        case SilenceWatch::Change::TakeHintBack:
-            // The device answers again: the upload goes on as before.
-            showDetail(uploadDetail_, QString());
-            disconnect_->setEnabled(false);
-            break;
-        case SilenceWatch::Change::ShowHint:
-            showDetail(uploadDetail_, QString::fromStdString(silentDeviceHint(
-                                          silence_.quietSeconds(now), facts.lastSent.data(),
-                                          facts.lastSent.size(), facts.baud)));
-            disconnect_->setEnabled(true);
-            break;
-        case SilenceWatch::Change::None:
-            break;
-    }
+    model_.tick(clockMs());
 }
 
 uint64_t MainWindow::clockMs() const {
     const auto sinceStart = seams_.now().time_since_epoch();
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
-}
-
-void MainWindow::endLineWatch() {
-    silenceTimer_->stop();
-    silence_.stop();
-    portLost_ = false;
-}
-
-void MainWindow::showRecordsNotSent() {
-    // Only the basic upload (the Orlan controller's) stops at a record; which
-    // upload ran is known from the device that answered.
-    if (dataFile_ != 0 || !earlyStop_.stopsEarly || !basicUploadRan_) {
-        return;
-    }
-    showDetail(uploadDetail_, QString::fromStdString(recordsNotSentText(
-                                  earlyStop_.stopIndex, earlyStop_.stopType, earlyStop_.notSent)));
 }

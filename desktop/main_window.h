@@ -1,8 +1,9 @@
 #pragma once
-// The four-step window of the desktop program. It drives the engine only through
-// iBootLoaderControl and learns what happens through iMainDlgCallback, which the
-// relay (AppModel) calls on this thread; its iWMUserSender makes a queued call into
-// the Qt event loop, so engine notifications are handled here, in order.
+// The four-step window of the desktop program: it draws the window model's state
+// and hands the user's actions to it. The model drives the engine and hears the
+// relay (AppModel), which calls it on this thread; this window's iWMUserSender
+// makes a queued call into the Qt event loop, so engine notifications are handled
+// here, in order.
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -12,11 +13,10 @@
 
 #include "app/contracts.h"
 #include "app/line_facts.h"
-#include "app/silence_watch.h"
+#include "app/window_model.h"
 #include "desktop/file_check.h"
 #include "desktop/local_file.h"
 #include "desktop/port_box.h"
-#include "engine/firmware_check.h"
 
 class AppModel;
 class LineObserver;
@@ -37,7 +37,7 @@ FileChooser nativeFileChooser();
 // The window's clock for how long the device has been silent; tests move their own.
 using LineClock = std::function<std::chrono::steady_clock::time_point()>;
 
-class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender {
+class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
     Q_OBJECT
 
   public:
@@ -54,25 +54,26 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     };
     static FileExaminer defaultExaminer();
 
-    MainWindow(iBootLoaderControl& engine, AppModel& model, LineObserver& line, Seams seams);
+    // relay: where the engine's notifications go once they reach this thread.
+    MainWindow(iBootLoaderControl& engine, AppModel& relay, LineObserver& line, Seams seams);
 
     ~MainWindow() override;
 
-    void showFileStatus(uint32_t status) override;
-    void showConnectionStatus(uint32_t status) override;
-    void showBootInfo(uint32_t value, const BootInfo& info) override;
-    void showUploadStatus(uint32_t status) override;
-    void showProgress(uint32_t done, uint32_t total) override;
+    // The rules this window draws; the relay's callback.
+    WindowModel& model() { return model_; }
+
+    using QWidget::show;
+    void show(const WindowState& state) override;
 
     bool sendUserMessage(uint32_t code, uint32_t value) override;
 
     // The file chosen in the file dialog or dropped on the window: read and
     // checked on a thread of its own, then shown.
     void acceptChosenFile(const QUrl& url);
-    bool uploadRunning() const { return uploadRunning_; }
+    bool uploadRunning() const { return model_.state().uploadRunning; }
     bool checkingFile() const { return fileCheck_->running(); }
-    // Looks whether the device has answered since the last look; a timer calls
-    // it during an upload.
+    // Gives the model the time, for whether the device has answered since the
+    // last look; a timer calls it during an upload.
     void checkForSilence();
 
   protected:
@@ -82,7 +83,7 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
 
   private:
     // Runs on this window's thread, queued by sendUserMessage: hands every user
-    // message received so far to the relay, in order.
+    // message received so far to the model or the relay, in order.
     Q_INVOKABLE void dispatchUserMessages();
 
     void buildControls();
@@ -90,19 +91,17 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     void buildConnectStep(QGridLayout* grid, int& row);
     void buildUploadStep(QGridLayout* grid, int& row);
     void buildFinishStep(QGridLayout* grid, int& row);
-    void showExamination(const FileCheckResult& verdict);
-    void showRecordsNotSent();
-    void onPortFailed();
-    void endLineWatch();
     // The line clock in milliseconds, for the silence watch.
     uint64_t clockMs() const;
-    void enableStep(int index);
-    void moveToStep(int index);  // kStepUnchanged leaves the step
     void selectFile();
     void connectToDevice();
     void startUpload();
-    void showStatus(QLineEdit* line, uint32_t status);
-    void showDetail(QLabel* detail, const QString& text);
+    void showStep(const WindowState& state);
+    void showProgressBar(const ProgressView& progress);
+    // Each sets its control only when the text differs from the one last drawn.
+    void showLine(QLineEdit* line, const std::string& text, const std::string& drawn);
+    void showDetail(QLabel* detail, const std::string& text, const std::string& drawn);
+    QWidget* focusControl(FocusTarget target) const;
     // Makes the window tall enough for what its wrapped lines now hold.
     void growForContents();
 
@@ -116,19 +115,12 @@ class MainWindow : public QWidget, public iMainDlgCallback, public iWMUserSender
     std::vector<UserMessage> userMessages_;
     std::vector<UserMessage> dispatching_;
 
-    iBootLoaderControl& engine_;
-    AppModel& model_;
+    AppModel& relay_;
     LineObserver& line_;
-    const iLineFacts& facts_;  // the observer's, or a test's
     Seams seams_;
-    uint32_t dataFile_ = 0;
-    LocalFile checkedFile_;        // the file being checked or last accepted
-    BasicEarlyStop earlyStop_;     // of the accepted firmware image
-    bool basicUploadRan_ = false;  // the connected device takes the basic upload
+    WindowModel model_;
+    WindowState drawn_;  // the picture last drawn
     QTimer* silenceTimer_ = nullptr;
-    SilenceWatch silence_;
-    bool portLost_ = false;
-    bool uploadRunning_ = false;
     QFont headingFont_;
     QFont boldHeadingFont_;
 

@@ -55,6 +55,12 @@ Module['chooseFile'] = function (name, bytes) {
   });
 };
 
+Module['portChosen'] = function (description) {
+  return solvaneEnqueue(function () {
+    return solvaneCall('solvane_port_chosen', ['string'], [String(description)]);
+  });
+};
+
 Module['connect'] = function (use115200) {
   return solvaneEnqueue(function () {
     return solvaneCall('solvane_connect', ['number'], [use115200 ? 1 : 0]);

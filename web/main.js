@@ -92,13 +92,15 @@ function wireActions(view, engine, host) {
         if (!(await host.choosePort())) {
             return;
         }
-        view.showChosenPort(host.chosenPortInfo());
+        const info = host.chosenPortInfo();
+        engine.portChosen(info ? SolvanePageTexts.portInfo(info) : '');
         await engine.connect(byId('fastSpeed').checked);
     });
     byId('disconnect').addEventListener('click', () => engine.disconnect());
     byId('startUpload').addEventListener('click', () => engine.upload());
     byId('finishDisconnect').addEventListener('click', () => engine.finish());
     byId('about').addEventListener('click', () => byId('aboutBox').showModal());
+    keepTabInside(byId('aboutBox'));
 
     // A file dropped anywhere on the page while step 1 takes one.
     document.addEventListener('dragover', (event) => {
@@ -116,7 +118,7 @@ function wireActions(view, engine, host) {
 
     // Leaving mid-upload can leave the device needing the upload again: ask first.
     window.addEventListener('beforeunload', (event) => {
-        if (view.uploading) {
+        if (view.closeAsks) {
             event.preventDefault();
             event.returnValue = view.texts.closeDuringUpload;
             return view.texts.closeDuringUpload;

@@ -80,6 +80,10 @@ EMSCRIPTEN_KEEPALIVE void solvane_choose_file(const char* name, uint8_t* bytes, 
     std::free(bytes);
 }
 
+EMSCRIPTEN_KEEPALIVE void solvane_port_chosen(const char* description) {
+    session->web.window().portChosen(description != nullptr ? description : "");
+}
+
 EMSCRIPTEN_KEEPALIVE void solvane_connect(int use115200) {
     session->web.window().connect(use115200 != 0);
 }

@@ -12,15 +12,23 @@ const kRoleControls = {
     upload: ['startUpload'],
     finish: ['finishDisconnect'],
 };
-// Where the keyboard goes when a step (1 to 4) begins, as in the desktop window.
-const kFirstOfStep = [null, 'openFile', 'connect', 'startUpload', 'finishDisconnect'];
+// The control that takes the keyboard when the module says so, by the module's
+// name for it; the port is chosen on the Connect click, so Connect stands for it.
+const kFocusControls = {
+    openFile: 'openFile',
+    port: 'connect',
+    upload: 'startUpload',
+    finish: 'finishDisconnect',
+    disconnect: 'disconnect',
+};
 
 class UploaderWindow {
     constructor(doc, texts) {
         this.doc = doc;
         this.texts = texts;
         this.step = -1;
-        this.uploading = false;
+        this.focusMoves = -1;
+        this.closeAsks = false;
         this.byId = (id) => doc.getElementById(id);
     }
 
@@ -44,7 +52,6 @@ class UploaderWindow {
         this.byId('startUpload').textContent = t.uploadButton;
         this.byId('finishDisconnect').textContent = t.disconnectButton;
         this.byId('chooserNote').textContent = page.chooserNote;
-        this.byId('port').value = page.noPortChosen;
         const about = t.about;
         this.byId('aboutTitle').textContent = about.title;
         this.byId('aboutPurpose').textContent = about.purpose;
@@ -52,7 +59,7 @@ class UploaderWindow {
         this.byId('aboutCredit').textContent = about.credit;
         const web = this.byId('aboutWeb');
         web.textContent = about.webHost;
-        web.title = about.webAddress;
+        web.href = about.webAddress;
         this.byId('aboutClose').textContent = page.aboutClose;
         this.byId('aboutBox').setAttribute('aria-label', about.caption);
     }
@@ -71,16 +78,16 @@ class UploaderWindow {
         this.setDetail('fileDetail', state.fileDetail);
         this.setDetail('portDetail', state.portDetail);
         this.setDetail('uploadDetail', state.uploadDetail);
+        this.byId('port').value = state.portDescription || SolvanePageTexts.noPortChosen;
         this.showProgress(state.progress);
-        this.uploading = Boolean(state.uploadRunning);
+        this.closeAsks = Boolean(state.closeAsks);
         if (state.step !== this.step) {
             this.enterStep(state.step);
         }
-    }
-
-    showChosenPort(info) {
-        this.byId('port').value =
-            info ? SolvanePageTexts.portInfo(info) : SolvanePageTexts.noPortChosen;
+        if (state.focusMoves !== this.focusMoves) {
+            this.focusMoves = state.focusMoves;
+            this.moveFocus(kFocusControls[state.focus]);
+        }
     }
 
     enterStep(step) {
@@ -94,9 +101,13 @@ class UploaderWindow {
                 section.removeAttribute('aria-current');
             }
         }
-        const first = this.byId(kFirstOfStep[step] || '');
-        if (first && !first.disabled && !this.byId('aboutBox').open) {
-            first.focus();
+    }
+
+    // Not while the About box has the keyboard, nor onto a disabled control.
+    moveFocus(id) {
+        const control = this.byId(id || '');
+        if (control && !control.disabled && !this.byId('aboutBox').open) {
+            control.focus();
         }
     }
 
@@ -146,4 +157,28 @@ function fillList(list, items) {
             return item;
         }),
     );
+}
+
+// Tab and Shift+Tab go round the controls of a modal box, as in the desktop's
+// About box, instead of leaving it for the browser's own controls.
+function keepTabInside(box) {
+    box.addEventListener('keydown', (event) => {
+        if (event.key !== 'Tab') {
+            return;
+        }
+        const controls = [...box.querySelectorAll('a[href], button:not([disabled])')];
+        if (controls.length === 0) {
+            return;
+        }
+        const first = controls[0];
+        const last = controls[controls.length - 1];
+        const active = box.ownerDocument.activeElement;
+        if (!event.shiftKey && active === last) {
+            event.preventDefault();
+            first.focus();
+        } else if (event.shiftKey && active === first) {
+            event.preventDefault();
+            last.focus();
+        }
+    });
 }

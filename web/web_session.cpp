@@ -1,11 +1,9 @@
 #include "web/web_session.h"
 
-#include <algorithm>
-
 #include "app/file_examination.h"
-#include "app/front_end_texts.h"
 #include "app/recorded_file.h"
 #include "app/support_report.h"
+#include "util/utf.h"
 #include "util/version.h"
 
 WebSession::WebSession(iWebHost& host, iWindowView& view, std::string fileFolder)
@@ -13,16 +11,25 @@ WebSession::WebSession(iWebHost& host, iWindowView& view, std::string fileFolder
              [this](TraceDirection direction, const uint8_t* bytes, size_t count) {
                  traceFrame(direction, bytes, count);
              }),
-      window_(drive_, view, drive_.link().lastOpen()),
+      line_(drive_.link()),
+      window_(drive_, line_, view),
       file_(std::move(fileFolder)) {
     model_.setSender(&sender_);
     model_.setCallback(&window_);
+    window_.setRecord(&record_);
 }
 
 void WebSession::chooseFile(const std::string& name, const uint8_t* bytes, size_t count) {
+    if (!window_.state().enabled.openFile) {
+        return;  // the file in the engine's hands stays as it is
+    }
     const std::string path = file_.store(bytes, count);
-    record_.noteFile(describeUploadFile(path, name, examineUploadFile(path)));
-    window_.chooseFile(path, name);
+    const FileExamination examination = examineUploadFile(path);
+    record_.noteFile(describeUploadFile(path, name, examination));
+    FileFacts facts;
+    facts.sizeKnown = true;
+    facts.size = count;
+    window_.fileChecked(checkedFile(name, fromUtf8(path), examination, facts));
 }
 
 std::string WebSession::reportText(const std::string& userAgent) const {
@@ -35,46 +42,17 @@ std::string WebSession::reportText(const std::string& userAgent) const {
 
 void WebSession::traceFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
     record_.noteFrame(direction, bytes, count, drive_.link().baud());
-    followUpload();
-    if (direction == TraceDirection::Sent) {
-        lastSentLength_ = std::min(count, lastSent_.size());
-        std::copy(bytes, bytes + lastSentLength_, lastSent_.begin());
-        lastSentBaud_ = drive_.link().baud();
-    } else {
-        ++repliesReceived_;
-        // An answer takes the hint back at once, not at the next tick.
-        lookForSilence();
+    line_.noteFrame(direction, bytes, count);
+    if (direction == TraceDirection::Received) {
+        // An answer takes a silence hint back at once, not at the next tick.
+        window_.tick(nowMs());
     }
 }
 
 void WebSession::tick() {
     drive_.onHeartBeat();
     ++ticks_;
-    followUpload();
-    lookForSilence();
-}
-
-void WebSession::followUpload() {
-    const bool running = window_.state().uploadRunning;
-    if (running && !silence_.watching()) {
-        silence_.start(nowMs(), repliesReceived_);
-    } else if (!running && silence_.watching()) {
-        silence_.stop();
-    }
-}
-
-void WebSession::lookForSilence() {
-    switch (silence_.check(nowMs(), repliesReceived_)) {
-        case SilenceWatch::Change::ShowHint:
-            window_.showSilence(silentDeviceHint(silence_.quietSeconds(nowMs()), lastSent_.data(),
-                                                 lastSentLength_, lastSentBaud_));
-            break;
-        case SilenceWatch::Change::TakeHintBack:
-            window_.clearSilence();
-            break;
-        case SilenceWatch::Change::None:
-            break;
-    }
+    window_.tick(nowMs());
 }
 
 void WebSession::portLost() {

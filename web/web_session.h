@@ -1,7 +1,7 @@
 #pragma once
-// One session of the uploader in the browser: the relay, the drive, the window and
-// the chosen file, wired as the desktop program wires its own, on one thread.
-#include <array>
+// One session of the uploader in the browser: the relay, the drive, the window
+// model and the chosen file, wired as the desktop program wires its own, on one
+// thread.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,9 +9,10 @@
 #include "app/app_model.h"
 #include "app/session_record.h"
 #include "app/silence_watch.h"
+#include "app/window_model.h"
 #include "engine/web/web_drive.h"
 #include "web/chosen_file.h"
-#include "web/web_window.h"
+#include "web/page_line_facts.h"
 
 class WebSession {
   public:
@@ -24,14 +25,13 @@ class WebSession {
     void chooseFile(const std::string& name, const uint8_t* bytes, size_t count);
     // The page's port went away while open.
     void portLost();
-    // The page's 200 ms heartbeat: the engine's clock, and the window's watch on a
-    // device that stops answering.
+    // The page's 200 ms heartbeat: the engine's clock, and the window model's.
     void tick();
     static constexpr uint64_t kTickMs = 200;
     // Ticks without an answer during an upload before the window says so.
     static constexpr uint64_t kSilenceTicks = SilenceWatch::kQuietLimitMs / kTickMs;
 
-    WebWindow& window() { return window_; }
+    WindowModel& window() { return window_; }
     WebDrive& drive() { return drive_; }
     // What the window tells for the support report (iSessionRecord); the page
     // may add the port as the browser describes it (notePort: its USB ids).
@@ -55,21 +55,14 @@ class WebSession {
     };
 
     void traceFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
-    // Starts the silence watch with the upload and ends it with the upload.
-    void followUpload();
-    void lookForSilence();
     uint64_t nowMs() const { return ticks_ * kTickMs; }
 
     SessionRecord record_;
     AppModel model_;
     ImmediateSender sender_{model_};
-    SilenceWatch silence_;
     uint64_t ticks_ = 0;
-    uint64_t repliesReceived_ = 0;
-    std::array<uint8_t, 16> lastSent_{};  // the last frame sent, its first bytes
-    size_t lastSentLength_ = 0;
-    uint32_t lastSentBaud_ = 0;
     WebDrive drive_;
-    WebWindow window_;
+    PageLineFacts line_;
+    WindowModel window_;
     ChosenFile file_;
 };

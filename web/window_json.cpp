@@ -14,6 +14,7 @@ std::string dump(const nlohmann::json& value) {
 }  // namespace
 
 std::string windowStateJson(const WindowState& state) {
+    // The page chooses the port on the Connect click: it has no port list to enable.
     const EnabledControls& on = state.enabled;
     const nlohmann::json value = {
         {"step", state.step},
@@ -24,8 +25,10 @@ std::string windowStateJson(const WindowState& state) {
           {"speed", on.speed},
           {"upload", on.upload},
           {"finish", on.finish}}},
+        {"fileName", state.fileName},
         {"fileStatus", state.fileStatus},
         {"fileDetail", state.fileDetail},
+        {"portDescription", state.portDescription},
         {"connectionStatus", state.connectionStatus},
         {"portDetail", state.portDetail},
         {"uploadStatus", state.uploadStatus},
@@ -34,8 +37,13 @@ std::string windowStateJson(const WindowState& state) {
          {{"done", state.progress.done},
           {"total", state.progress.total},
           {"shown", state.progress.shown}}},
+        {"focus", focusTargetName(state.focus)},
+        {"focusMoves", state.focusMoves},
+        {"checkingFile", state.checkingFile},
         {"uploadRunning", state.uploadRunning},
+        {"closeAsks", state.closeAsks},
         {"dataFile", state.dataFile},
+        {"reportOffered", state.reportOffered},
     };
     return dump(value);
 }

@@ -3,7 +3,7 @@
 // page's JavaScript (which only draws what it is given).
 #include <string>
 
-#include "web/web_window.h"
+#include "app/window_state.h"
 
 std::string windowStateJson(const WindowState& state);
 std::string staticTextsJson();

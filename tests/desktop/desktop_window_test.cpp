@@ -175,7 +175,7 @@ class DesktopWindowTest : public QObject {
             seams.lineFacts = lineFacts_.get();
         }
         window_ = std::make_unique<MainWindow>(*engine_, *model_, *portOpener_, seams);
-        model_->setCallback(window_.get());
+        model_->setCallback(&window_->model());
         model_->setSender(window_.get());
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -396,7 +396,7 @@ class DesktopWindowTest : public QObject {
         QCOMPARE(engine_->connects[0].speedMode, 2u);
         QVERIFY(!engine_->lastOpen.port);
 
-        window().showConnectionStatus(kStatusCannotOpenPort);
+        window().model().showConnectionStatus(kStatusCannotOpenPort);
         QCOMPARE(statusLine(window(), 2), QStringLiteral("Error: Cannot open port."));
         QVERIFY2(!detail(window(), 2).isEmpty(), "the reason and the fix");
         QCOMPARE(enabledControls(window()), kStep2Controls);
@@ -462,24 +462,24 @@ class DesktopWindowTest : public QObject {
             const QString line1 = statusLine(window(), 1);
             switch (c.call) {
                 case Call::File:
-                    window().showFileStatus(c.a);
+                    window().model().showFileStatus(c.a);
                     break;
                 case Call::Connection:
-                    window().showConnectionStatus(c.a);
+                    window().model().showConnectionStatus(c.a);
                     break;
                 case Call::BootInfo: {
                     BootInfo info;
                     info.bootMode = static_cast<uint8_t>(c.b);
                     info.compatible = c.compatible;
                     // The status argument is not looked at: bootMode decides.
-                    window().showBootInfo(kStatusReadyToUpload, info);
+                    window().model().showBootInfo(kStatusReadyToUpload, info);
                     break;
                 }
                 case Call::Upload:
-                    window().showUploadStatus(c.a);
+                    window().model().showUploadStatus(c.a);
                     break;
                 case Call::Progress:
-                    window().showProgress(c.a, c.b);
+                    window().model().showProgress(c.a, c.b);
                     break;
             }
             QVERIFY2(statusLine(window(), 1) == line1, c.name);
@@ -513,7 +513,7 @@ class DesktopWindowTest : public QObject {
 
     void closingDuringAnUploadAsksFirst() {
         chooseFile(firmwareFile());
-        window().showConnectionStatus(kStatusReadyToUpload);
+        window().model().showConnectionStatus(kStatusReadyToUpload);
         press(window(), "startUpload");
         QCOMPARE(engine_->uploads, 1);
 
@@ -533,9 +533,9 @@ class DesktopWindowTest : public QObject {
 
     void closingAfterTheUploadEndedDoesNotAsk() {
         chooseFile(firmwareFile());
-        window().showConnectionStatus(kStatusReadyToUpload);
+        window().model().showConnectionStatus(kStatusReadyToUpload);
         press(window(), "startUpload");
-        window().showUploadStatus(kStatusSyncError);
+        window().model().showUploadStatus(kStatusSyncError);
         QVERIFY(!window().uploadRunning());
         QVERIFY(window().close());
     }
@@ -620,6 +620,41 @@ class DesktopWindowTest : public QObject {
         QVERIFY(checked);
         QCOMPARE(followed_.value(0), QUrl(QStringLiteral("https://www.solvane.example")));
         QCOMPARE(followed_.value(1), followed_.value(0));
+    }
+
+    // The box opens with the keyboard on Exit, so Enter closes it and follows no
+    // link; the link is one Tab away.
+    void theAboutBoxOpensOnExitAndTheLinkIsATabAway() {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "followUrl");
+        followed_.clear();
+        QString focusedFirst;
+        QString focusedAfterTab;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            QTRY_VERIFY(box->focusWidget() != nullptr);
+            focusedFirst = box->focusWidget()->objectName();
+            QTest::keyClick(box->focusWidget(), Qt::Key_Tab);
+            focusedAfterTab = box->focusWidget()->objectName();
+            box->focusWidget()->clearFocus();
+            box->findChild<QPushButton*>(QStringLiteral("exit"))->setFocus();
+            QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+        });
+        press(window(), "about");
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(focusedFirst, QStringLiteral("exit"));
+        QCOMPARE(focusedAfterTab, QStringLiteral("link"));
+        QVERIFY(followed_.isEmpty());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        // Opened again, Enter at once closes it.
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        press(window(), "about");
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(followed_.isEmpty());
     }
 
     // The check runs on a thread of its own: while it reads, the window answers
@@ -732,7 +767,7 @@ class DesktopWindowTest : public QObject {
             QStringLiteral("a-folder-with-a-long-name/and-another-one-inside-it/ttyUSB-GONE"));
         box->setEditText(missing);
         press(window(), "connect");
-        window().showConnectionStatus(kStatusCannotOpenPort);
+        window().model().showConnectionStatus(kStatusCannotOpenPort);
         auto* label = child<QLabel>(window(), "Step 2 detail");
         QVERIFY(label->text().contains(missing));
         QVERIFY(window().height() > before);
@@ -775,11 +810,11 @@ class DesktopWindowTest : public QObject {
             info.deviceId = c.deviceId;
             info.bootMode = 3;
             info.compatible = 1;
-            window().showBootInfo(kStatusReadyToUpload, info);
+            window().model().showBootInfo(kStatusReadyToUpload, info);
             press(window(), "startUpload");
-            window().showProgress(2, 2);
+            window().model().showProgress(2, 2);
             QVERIFY2(detail(window(), 3).isEmpty(), c.name);
-            window().showUploadStatus(kStatusUploadFinished);
+            window().model().showUploadStatus(kStatusUploadFinished);
             QVERIFY2(detail(window(), 3) == c.note, qPrintable(detail(window(), 3)));
             QCOMPARE(statusLine(window(), 3), statusText(kStatusUploadFinished));
         }
@@ -799,16 +834,16 @@ class DesktopWindowTest : public QObject {
         chooseFile(firmwareFile());
         // A first attempt with nobody else on the port, which fails.
         press(window(), "connect");
-        window().showConnectionStatus(kStatusConnecting);
+        window().model().showConnectionStatus(kStatusConnecting);
         QCOMPARE(detail(window(), 2), QString());
-        window().showConnectionStatus(kStatusConnectionClosed);
+        window().model().showConnectionStatus(kStatusConnectionClosed);
         QCOMPARE(enabledControls(window()), kStep2Controls);
 
         lineFacts_->shared = {"shared-use", warning};
         press(window(), "connect");
-        window().showConnectionStatus(kStatusOpeningPort);
+        window().model().showConnectionStatus(kStatusOpeningPort);
         QCOMPARE(detail(window(), 2), QString());
-        window().showConnectionStatus(kStatusConnecting);
+        window().model().showConnectionStatus(kStatusConnecting);
         QCOMPARE(detail(window(), 2), QString::fromStdString(warning));
         auto* label = child<QLabel>(window(), "Step 2 detail");
         QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
@@ -816,7 +851,7 @@ class DesktopWindowTest : public QObject {
         info.deviceId = 0x00010007;
         info.bootMode = 3;
         info.compatible = 1;
-        window().showBootInfo(kStatusReadyToUpload, info);
+        window().model().showBootInfo(kStatusReadyToUpload, info);
         QCOMPARE(enabledControls(window()), kStep3Controls);
         QCOMPARE(detail(window(), 2), QString::fromStdString(warning));
         lineFacts_.reset();
@@ -826,7 +861,7 @@ class DesktopWindowTest : public QObject {
     // and the closed connection leads back to step 2.
     void aPortLostDuringAnUploadLeadsBackToStepTwo() {
         chooseFile(firmwareFile());
-        window().showConnectionStatus(kStatusReadyToUpload);
+        window().model().showConnectionStatus(kStatusReadyToUpload);
         press(window(), "startUpload");
         // Outside an upload the message is not the window's concern; here it is.
         window().sendUserMessage(kUserMsgPortFailed, 0);
@@ -836,7 +871,7 @@ class DesktopWindowTest : public QObject {
         QVERIFY(child<QPushButton>(window(), "disconnect")->isEnabled());
         press(window(), "disconnect");
         QCOMPARE(engine_->disconnects, 1);
-        window().showConnectionStatus(kStatusConnectionClosed);
+        window().model().showConnectionStatus(kStatusConnectionClosed);
         QCOMPARE(enabledControls(window()), kStep2Controls);
         QVERIFY(window().close());  // no upload runs any more: no question
     }

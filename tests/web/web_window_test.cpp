@@ -14,7 +14,6 @@
 #include "util/sha256.h"
 #include "util/utf.h"
 #include "web/chosen_file.h"
-#include "web/port_words.h"
 #include "web/web_session.h"
 #include "web_test_files.h"
 
@@ -309,6 +308,14 @@ class IdleEngine : public iBootLoaderControl {
     void sendCommand7() override {}
 };
 
+// A line that tells nothing.
+class QuietLine : public iLineFacts {
+  public:
+    PortNotice openFailure() const override { return {}; }
+    PortNotice sharedUse() const override { return {}; }
+    ExchangeFacts exchange() const override { return {}; }
+};
+
 // A basic upload that stopped at a type it does not know, with records it could
 // send after it, says below "Upload finished." how many were not sent; the
 // streamed upload and a combined image's streamed part say nothing.
@@ -341,9 +348,10 @@ TEST(WebWindowTest, ABasicUploadThatStoppedEarlySaysWhatWasNotSent) {
         const std::vector<uint8_t> bytes = image.build();
         IdleEngine engine;
         RecordingView view;
-        WebPortOpen lastOpen;
-        WebWindow window(engine, view, lastOpen);
-        window.chooseFile(chosen.store(bytes.data(), bytes.size()), "image.bin");
+        QuietLine line;
+        WindowModel window(engine, line, view);
+        const std::string path = chosen.store(bytes.data(), bytes.size());
+        window.fileChecked(checkedFile("image.bin", fromUtf8(path), examineUploadFile(path), {}));
         ASSERT_EQ(window.state().step, 2) << window.state().fileDetail;
         BootInfo info;
         info.deviceId = c.deviceId;

@@ -83,6 +83,33 @@ eachSource((source, open) => {
         });
     });
 
+    test('About opens on its close button: Enter closes it, the link is a Tab away', async () => {
+        await withPage({}, async ({page}) => {
+            await page.waitForSelector('html[data-ready=true]', kReady);
+            const dialog = page.getByRole('dialog');
+            const focused = () => page.evaluate(() => document.activeElement.id);
+            await page.getByRole('button', {name: 'About...'}).focus();
+            await page.keyboard.press('Enter');
+            assert.equal(await dialog.isVisible(), true);
+            assert.equal(await focused(), 'aboutClose');
+            await page.keyboard.press('Tab');
+            assert.equal(await focused(), 'aboutWeb');
+            const link = page.getByRole('link', {name: 'www.solvane.example'});
+            assert.equal(await link.getAttribute('href'), 'https://www.solvane.example');
+            await page.keyboard.press('Shift+Tab');
+            assert.equal(await focused(), 'aboutClose');
+            await page.keyboard.press('Enter');
+            assert.equal(await dialog.isVisible(), false);
+            // Opened again, Enter at once closes it and follows nothing.
+            await page.getByRole('button', {name: 'About...'}).focus();
+            await page.keyboard.press('Enter');
+            assert.equal(await dialog.isVisible(), true);
+            await page.keyboard.press('Enter');
+            assert.equal(await dialog.isVisible(), false);
+            assert.equal(page.context().pages().length, 1);
+        });
+    });
+
     test('a file dropped on the page is taken as the chosen file', async () => {
         await withPage({}, async (run) => {
             const {page} = run;

@@ -1,4 +1,4 @@
-#include "web/port_words.h"
+#include "app/browser_port_texts.h"
 
 #include "app/front_end_texts.h"
 #include "app/port_advice_texts.h"
@@ -20,7 +20,7 @@ std::string linuxAccess() {
 
 }  // namespace
 
-std::string explainWebPortFailure(const WebPortOpen& failure) {
+std::string explainBrowserPortFailure(const WebPortOpen& failure) {
     std::string text;
     switch (failure.failure) {
         case PortOpenFailure::None:
@@ -50,6 +50,6 @@ std::string explainWebPortFailure(const WebPortOpen& failure) {
     return text;
 }
 
-std::string webPortWentAwayText() {
+std::string browserPortWentAwayText() {
     return portWentAwayText(kBrowserPortName) + kChooseTheDeviceAgain;
 }

@@ -1,12 +1,12 @@
 #pragma once
-// What the page says below the step 2 status when the browser's port did not open
-// or went away: the reason and what the user can do about it. The sentences every
-// front end shares come from app/; what is the browser's own stays here.
+// What an upload window in a browser says below the step 2 status when the
+// browser's port did not open or went away: the reason and what the user can do
+// about it, in the browser's terms (it chooses the port; it does not name it).
 #include <string>
 
 #include "platform/web/web_host.h"
 
-std::string explainWebPortFailure(const WebPortOpen& failure);
+std::string explainBrowserPortFailure(const WebPortOpen& failure);
 
 // The port went away while open but outside an upload.
 inline constexpr char kPortLostText[] =
@@ -15,4 +15,4 @@ inline constexpr char kPortLostText[] =
 
 // The port went away during an upload: the words of every front end, and that the
 // browser asks for the port again.
-std::string webPortWentAwayText();
+std::string browserPortWentAwayText();

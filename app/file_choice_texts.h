@@ -1,0 +1,15 @@
+#pragma once
+// The lines below the step 1 status of an upload window: that a chosen file is
+// being read, and why a file is refused (its name and what is wrong with it; the
+// status line already says that it is refused).
+#include <string>
+
+#include "app/file_examination.h"
+#include "platform/file_facts.h"
+
+// "Reading and checking firmware.bin ..."
+std::string checkingFileText(const std::string& shownName);
+
+// "firmware.bin: there is no such file."; empty when the file can be uploaded.
+std::string fileRefusalLine(const FileExamination& examination, const std::string& shownName,
+                            const FileFacts& facts);

@@ -1,0 +1,204 @@
+#include "app/window_model.h"
+
+#include <algorithm>
+
+#include "app/front_end_texts.h"
+#include "app/step_rules.h"
+#include "engine/device_types.h"
+#include "engine/status_codes.h"
+#include "util/utf.h"
+
+// The model's state, its steps and lines, and what the relay tells it. The
+// user's actions are in window_model_actions.cpp, the line's notices and the
+// silence watch in window_model_line.cpp.
+
+namespace {
+
+// The keyboard goes on with the new step's first control, not with whatever
+// follows the button that was just disabled.
+constexpr FocusTarget kFirstOfStep[kStepCount] = {FocusTarget::OpenFile, FocusTarget::Port,
+                                                  FocusTarget::Upload, FocusTarget::Finish};
+
+// Each status line's fields in the state, in the order of StatusLine.
+struct LineFields {
+    std::string WindowState::*status;
+    std::string WindowState::*detail;
+};
+constexpr LineFields kLineFields[] = {
+    {&WindowState::fileStatus, &WindowState::fileDetail},
+    {&WindowState::connectionStatus, &WindowState::portDetail},
+    {&WindowState::uploadStatus, &WindowState::uploadDetail},
+};
+
+std::string statusText(uint32_t status) {
+    const WideChar* message = statusMessage(status);
+    return message != nullptr ? toUtf8(message) : std::string();
+}
+
+}  // namespace
+
+WindowModel::WindowModel(iBootLoaderControl& engine, const iLineFacts& line, iWindowView& view,
+                         uint64_t quietLimitMs)
+    : engine_(engine), line_(line), view_(view), silence_(quietLimitMs) {
+    enterStep(kStepSelectFile);
+}
+
+void WindowModel::applyStep(int index) {
+    state_.step = index + 1;
+    EnabledControls& on = state_.enabled;
+    on.openFile = stepEnables(index, StepRole::OpenFile);
+    on.port = stepEnables(index, StepRole::Port);
+    on.connect = stepEnables(index, StepRole::Connect);
+    on.disconnect = stepEnables(index, StepRole::Disconnect);
+    on.speed = stepEnables(index, StepRole::SpeedBox);
+    on.upload = stepEnables(index, StepRole::Upload);
+    on.finish = stepEnables(index, StepRole::Finish);
+    updateReportOffered();
+}
+
+void WindowModel::enterStep(int index) {
+    applyStep(index);
+    moveFocus(kFirstOfStep[index]);
+}
+
+void WindowModel::moveToStep(int index) {
+    if (index != kStepUnchanged) {
+        enterStep(index);
+    }
+}
+
+void WindowModel::moveFocus(FocusTarget target) {
+    state_.focus = target;
+    ++state_.focusMoves;
+}
+
+void WindowModel::setUploadRunning(bool running) {
+    state_.uploadRunning = running;
+    // An interrupted firmware upload can leave a mount unusable.
+    state_.closeAsks = running;
+}
+
+std::string* WindowModel::statusOf(StatusLine line) {
+    return &(state_.*kLineFields[static_cast<size_t>(line)].status);
+}
+
+std::string* WindowModel::detailOf(StatusLine line) {
+    return &(state_.*kLineFields[static_cast<size_t>(line)].detail);
+}
+
+void WindowModel::setStatus(StatusLine line, uint32_t status) {
+    *statusOf(line) = statusText(status);
+    if (record_ != nullptr) {
+        record_->noteStatus(line, status);
+    }
+}
+
+void WindowModel::setDetail(StatusLine line, const std::string& text, DetailKind kind) {
+    std::string& shown = *detailOf(line);
+    DetailKind& shownKind = detailKinds_[static_cast<size_t>(line)];
+    const DetailKind newKind = text.empty() ? DetailKind::None : kind;
+    if (shown == text && shownKind == newKind) {
+        return;
+    }
+    shown = text;
+    shownKind = newKind;
+    if (record_ != nullptr) {
+        record_->noteExplanation(line, text);
+    }
+    updateReportOffered();
+}
+
+void WindowModel::updateReportOffered() {
+    const bool explainsError =
+        std::any_of(detailKinds_.begin(), detailKinds_.end(),
+                    [](DetailKind kind) { return kind == DetailKind::Error; });
+    state_.reportOffered = state_.step == kStepFinished + 1 || explainsError;
+}
+
+void WindowModel::showFileStatus(uint32_t status) {
+    if (status <= kHighestStatus) {
+        setStatus(StatusLine::File, status);
+        publish();
+    }
+}
+
+void WindowModel::showConnectionStatus(uint32_t status) {
+    if (status > kHighestStatus) {
+        return;
+    }
+    setStatus(StatusLine::Connection, status);
+    // A connection status during an upload means the line is gone or closed;
+    // after a lost line the user connects again.
+    const bool lineWasLost = portFailed_ || silence_.hinted();
+    if (silence_.hinted()) {
+        setDetail(StatusLine::Upload, std::string(), DetailKind::None);
+    }
+    setUploadRunning(false);
+    endLineWatch();
+    if (status == kStatusCannotOpenPort) {
+        setDetail(StatusLine::Connection, line_.openFailure().text, DetailKind::Error);
+    } else if (status == kStatusConnecting) {
+        // Before the first frame goes out: other programs on the line would take
+        // the device's answers.
+        setDetail(StatusLine::Connection, line_.sharedUse().text, DetailKind::Note);
+    }
+    moveToStep(lineWasLost ? kStepConnect : stepAfterConnectionStatus(status));
+    publish();
+}
+
+void WindowModel::showBootInfo(uint32_t value, const BootInfo& info) {
+    const BootInfoView view = viewOfBootInfo(info);
+    basicUploadRan_ = (info.deviceId >> 16) == kDeviceTypeOrlan;
+    state_.connectionStatus = statusText(view.connectionStatus);
+    if (view.notCompatible) {
+        state_.uploadStatus = statusText(kStatusFirmwareNotCompatible);
+    }
+    if (record_ != nullptr) {
+        record_->noteBootInfo(value, info);
+    }
+    moveToStep(view.step);
+    publish();
+}
+
+void WindowModel::showUploadStatus(uint32_t status) {
+    if (status > kHighestStatus) {
+        return;
+    }
+    setStatus(StatusLine::Upload, status);
+    if (silence_.hinted()) {
+        // The upload ended: Disconnect is no longer offered in its place.
+        setDetail(StatusLine::Upload, std::string(), DetailKind::None);
+        applyStep(state_.step - 1);
+    }
+    setUploadRunning(false);
+    endLineWatch();
+    if (status == kStatusUploadFinished) {
+        // The last count can come before the last record (a basic upload counts
+        // its StepRecords): done is done.
+        state_.progress.shown = true;
+        state_.progress.done = state_.progress.total;
+        showRecordsNotSent();
+    }
+    moveToStep(stepAfterUploadStatus(status));
+    publish();
+}
+
+void WindowModel::showProgress(uint32_t done, uint32_t total) {
+    state_.uploadStatus = progressText(done, total);
+    state_.progress = {std::min(done, total), total, true};
+    if (record_ != nullptr) {
+        record_->noteProgress(done, total);
+    }
+    publish();
+}
+
+void WindowModel::showRecordsNotSent() {
+    // Only the basic upload (the Orlan controller's) stops at a record; which
+    // upload ran is known from the device that answered.
+    if (state_.dataFile || !earlyStop_.stopsEarly || !basicUploadRan_) {
+        return;
+    }
+    setDetail(StatusLine::Upload,
+              recordsNotSentText(earlyStop_.stopIndex, earlyStop_.stopType, earlyStop_.notSent),
+              DetailKind::Note);
+}

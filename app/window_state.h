@@ -1,0 +1,62 @@
+#pragma once
+// Everything an upload window shows, as one picture: the step and the controls it
+// enables, each status line and the line below it, the progress, where the
+// keyboard goes, whether an upload runs and whether closing asks first. The
+// window model decides it; the desktop window and the page only draw it.
+#include <cstdint>
+#include <string>
+
+struct ProgressView {
+    uint32_t done = 0;
+    uint32_t total = 0;
+    bool shown = false;  // false until an upload has counted something
+};
+
+// Controls that follow the step, by what they do.
+struct EnabledControls {
+    bool openFile = false;
+    bool port = false;  // the port list (the page chooses the port on Connect)
+    bool connect = false;
+    bool disconnect = false;
+    bool speed = false;  // the 115200 check box
+    bool upload = false;
+    bool finish = false;  // step 4's Disconnect
+};
+
+// The control that takes the keyboard.
+enum class FocusTarget { OpenFile, Port, Upload, Finish, Disconnect };
+const char* focusTargetName(FocusTarget target);  // "openFile", "port", ...
+
+struct WindowState {
+    int step = 1;  // 1 to 4
+    EnabledControls enabled;
+    std::string fileName;  // the chosen file as the user knows it
+    std::string fileStatus;
+    std::string fileDetail;       // the file being read, or why it was refused
+    std::string portDescription;  // the port chosen, as the window names it
+    std::string connectionStatus;
+    std::string portDetail;  // why the port did not open, others sharing it, or that it went away
+    std::string uploadStatus;
+    // The device fell silent or the port went away during the upload, or records were not sent.
+    std::string uploadDetail;
+    ProgressView progress;
+    FocusTarget focus = FocusTarget::OpenFile;
+    // Counts each time the keyboard is to go to focus, even to the same control again.
+    uint32_t focusMoves = 0;
+    bool checkingFile = false;  // a chosen file is being read: nothing else is chosen
+    bool uploadRunning = false;
+    bool closeAsks = false;  // closing interrupts an upload: ask first
+    bool dataFile = false;
+    // A support report is worth offering: at step 4, and while a line below a
+    // status explains an error.
+    bool reportOffered = false;
+};
+
+// Where the state goes: a window, the page, or a test.
+class iWindowView {
+  public:
+    virtual void show(const WindowState& state) = 0;
+
+  protected:
+    ~iWindowView() = default;
+};

@@ -1,0 +1,699 @@
+// The upload window's rules as the desktop window and the page draw them: a
+// sequence of the relay's notifications, the line's notices, the clock and the
+// user's actions, and the whole state it leaves, the engine's commands included.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/browser_port_texts.h"
+#include "app/front_end_texts.h"
+#include "app/line_facts.h"
+#include "app/window_model.h"
+#include "engine/status_codes.h"
+#include "util/utf.h"
+
+namespace {
+
+std::string statusText(uint32_t status) {
+    return toUtf8(statusMessage(status));
+}
+
+// Every command the model gives the engine, in order, as one line.
+class RecordingEngine : public iBootLoaderControl {
+  public:
+    void onHeartBeat() override {}
+    void setFile(const WideChar* path) override { note("setFile:" + toUtf8(path)); }
+    void connect(uint32_t port, uint32_t speedMode, uint32_t dataFile) override {
+        note("connect:" + std::to_string(port) + ":" + std::to_string(speedMode) + ":" +
+             std::to_string(dataFile));
+    }
+    void disconnect() override { note("disconnect"); }
+    void startUpload() override { note("startUpload"); }
+    void sendCommand6() override { note("command6"); }
+    void sendCommand7() override { note("command7"); }
+
+    std::string log;
+
+  private:
+    void note(const std::string& call) { log += (log.empty() ? "" : " ") + call; }
+};
+
+class ScriptedLine : public iLineFacts {
+  public:
+    PortNotice openFailure() const override { return failure; }
+    PortNotice sharedUse() const override { return shared; }
+    ExchangeFacts exchange() const override { return facts; }
+
+    PortNotice failure;
+    PortNotice shared;
+    ExchangeFacts facts;
+};
+
+class RecordingView : public iWindowView {
+  public:
+    void show(const WindowState& state) override { states.push_back(state); }
+    std::vector<WindowState> states;
+};
+
+class RecordingRecord : public iSessionRecord {
+  public:
+    void noteStatus(StatusLine line, uint32_t status) override {
+        log.push_back(name(line) + " status " + std::to_string(status));
+    }
+    void noteBootInfo(uint32_t status, const BootInfo& info) override {
+        log.push_back("boot info " + std::to_string(status) + " mode " +
+                      std::to_string(info.bootMode));
+    }
+    void noteExplanation(StatusLine line, const std::string& text) override {
+        log.push_back(name(line) + " explains '" + text + "'");
+    }
+    void noteProgress(uint32_t done, uint32_t total) override {
+        log.push_back("progress " + std::to_string(done) + "/" + std::to_string(total));
+    }
+    std::vector<std::string> log;
+
+  private:
+    static std::string name(StatusLine line) {
+        return line == StatusLine::File         ? "file"
+               : line == StatusLine::Connection ? "port"
+                                                : "upload";
+    }
+};
+
+constexpr uint64_t kQuietMs = 10000;
+const std::vector<uint8_t> kLastSent = {0xA5, 0x03, 0x10};
+const char kPort[] = "/dev/ttyUSB0";
+
+struct Rig {
+    Rig() {
+        line.facts.port = kPort;
+        line.facts.baud = 115200;
+        line.facts.lastSent = kLastSent;
+    }
+    RecordingEngine engine;
+    ScriptedLine line;
+    RecordingView view;
+    WindowModel model{engine, line, view, kQuietMs};
+};
+
+using Act = std::function<void(Rig&)>;
+
+// What the window was given.
+const std::string kFirmwareText = "Validated: Orlan Firmware, version: 01.03.00.07";
+constexpr uint32_t kOrlan = 0x00010007;   // takes the basic upload
+constexpr uint32_t kQuenda = 0x00020001;  // takes the streamed upload
+
+CheckedFile uploadable(uint32_t kind, BasicEarlyStop stop = {}) {
+    CheckedFile file;
+    file.shownName = kind == kKindDataFile ? "stars.bin" : "firmware.bin";
+    file.enginePath = u"/files/" + fromUtf8(file.shownName);
+    file.examination.header = HeaderCheck::Ok;
+    file.examination.summary.kind = kind;
+    file.examination.summary.productCode = 1;
+    file.examination.summary.version = 0x01030007;
+    file.examination.uploadable = true;
+    file.basicStop = stop;
+    return file;
+}
+
+CheckedFile refused(HeaderCheck header, FileFacts facts, const std::string& reason = "") {
+    CheckedFile file = uploadable(kKindFirmware);
+    file.shownName = "x.bin";
+    file.examination.header = header;
+    file.examination.uploadable = false;
+    file.examination.reason = reason;
+    file.facts = facts;
+    return file;
+}
+
+Act choose(CheckedFile file) {
+    return [file](Rig& rig) { rig.model.fileChecked(file); };
+}
+Act firmware(BasicEarlyStop stop = {}) {
+    return choose(uploadable(kKindFirmware, stop));
+}
+Act dataFile() {
+    return choose(uploadable(kKindDataFile));
+}
+Act checking(const std::string& name) {
+    return [name](Rig& rig) { rig.model.fileCheckStarted(name); };
+}
+Act connectAt(bool use115200) {
+    return [use115200](Rig& rig) { rig.model.connect(use115200); };
+}
+Act connection(uint32_t status) {
+    return [status](Rig& rig) { rig.model.showConnectionStatus(status); };
+}
+Act fileStatus(uint32_t status) {
+    return [status](Rig& rig) { rig.model.showFileStatus(status); };
+}
+Act bootInfo(uint8_t bootMode, uint8_t compatible, uint32_t deviceId = kOrlan) {
+    return [=](Rig& rig) {
+        BootInfo info;
+        info.bootMode = bootMode;
+        info.compatible = compatible;
+        info.deviceId = deviceId;
+        // The status argument is not looked at: bootMode decides.
+        rig.model.showBootInfo(kStatusReadyToUpload, info);
+    };
+}
+Act uploadStatus(uint32_t status) {
+    return [status](Rig& rig) { rig.model.showUploadStatus(status); };
+}
+Act progress(uint32_t done, uint32_t total) {
+    return [=](Rig& rig) { rig.model.showProgress(done, total); };
+}
+Act tickAt(uint64_t ms) {
+    return [ms](Rig& rig) { rig.model.tick(ms); };
+}
+Act reply() {
+    return [](Rig& rig) { ++rig.line.facts.repliesReceived; };
+}
+Act lineNotice(uint32_t code) {
+    return [code](Rig& rig) { EXPECT_TRUE(rig.model.takeLineNotice(code)); };
+}
+Act openFailureSays(const std::string& text) {
+    return [text](Rig& rig) { rig.line.failure = {"not-found", text}; };
+}
+Act sharedUseSays(const std::string& text) {
+    return [text](Rig& rig) { rig.line.shared = {"shared-use", text}; };
+}
+const Act kConnect = connectAt(false);
+const Act kDisconnect = [](Rig& rig) { rig.model.disconnect(); };
+const Act kUpload = [](Rig& rig) { rig.model.upload(); };
+const Act kFinish = [](Rig& rig) { rig.model.finish(); };
+const Act kPortLost = [](Rig& rig) { rig.model.portLost(); };
+const Act kForgetCommands = [](Rig& rig) { rig.engine.log.clear(); };
+
+// The controls enabled, one letter each: Open file, Port, Connect, Disconnect,
+// Speed box, Upload, Finish.
+std::string enabledLetters(const EnabledControls& on) {
+    std::string letters;
+    const std::pair<bool, char> roles[] = {{on.openFile, 'O'},   {on.port, 'P'},  {on.connect, 'C'},
+                                           {on.disconnect, 'D'}, {on.speed, 'S'}, {on.upload, 'U'},
+                                           {on.finish, 'F'}};
+    for (const auto& [enabled, letter] : roles) {
+        if (enabled) {
+            letters += letter;
+        }
+    }
+    return letters;
+}
+
+// The whole state expected; every field is compared.
+struct Expect {
+    int step = 1;
+    std::string enabled = "O";
+    std::string fileName;
+    std::string fileStatus;
+    std::string fileDetail;
+    std::string connectionStatus;
+    std::string portDetail;
+    std::string uploadStatus;
+    std::string uploadDetail;
+    ProgressView progress;
+    FocusTarget focus = FocusTarget::OpenFile;
+    bool checkingFile = false;
+    bool uploadRunning = false;
+    bool dataFile = false;
+    bool reportOffered = false;
+    std::string engine;  // the commands given after the last kForgetCommands
+
+    Expect& at(int n, const char* letters, FocusTarget to) {
+        step = n;
+        enabled = letters;
+        focus = to;
+        return *this;
+    }
+    Expect& enables(const char* letters) {
+        enabled = letters;
+        return *this;
+    }
+    Expect& file(std::string status, std::string detail = "") {
+        fileStatus = std::move(status);
+        fileDetail = std::move(detail);
+        return *this;
+    }
+    Expect& port(std::string status, std::string detail = "") {
+        connectionStatus = std::move(status);
+        portDetail = std::move(detail);
+        return *this;
+    }
+    Expect& upload(std::string status, std::string detail = "") {
+        uploadStatus = std::move(status);
+        uploadDetail = std::move(detail);
+        return *this;
+    }
+    Expect& counted(uint32_t done, uint32_t total) {
+        progress = {done, total, true};
+        return *this;
+    }
+    Expect& running() {
+        uploadRunning = true;
+        return *this;
+    }
+    Expect& ended() {
+        uploadRunning = false;
+        return *this;
+    }
+    Expect& report() {
+        reportOffered = true;
+        return *this;
+    }
+    Expect& commands(std::string log) {
+        engine = std::move(log);
+        return *this;
+    }
+    Expect& focusOn(FocusTarget to) {
+        focus = to;
+        return *this;
+    }
+};
+
+// Step 2 with the firmware image chosen.
+Expect atStepTwo() {
+    Expect e;
+    e.at(2, "PCDS", FocusTarget::Port).file(kFirmwareText);
+    e.fileName = "firmware.bin";
+    return e;
+}
+Expect atStepThree() {
+    return atStepTwo().at(3, "U", FocusTarget::Upload);
+}
+
+struct Case {
+    const char* name;
+    std::vector<Act> acts;
+    Expect expected;
+};
+
+void checkCase(const Case& c) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    for (const Act& act : c.acts) {
+        act(rig);
+    }
+    const WindowState& s = rig.model.state();
+    const Expect& e = c.expected;
+    EXPECT_EQ(s.step, e.step);
+    EXPECT_EQ(enabledLetters(s.enabled), e.enabled);
+    EXPECT_EQ(s.fileName, e.fileName);
+    EXPECT_EQ(s.fileStatus, e.fileStatus);
+    EXPECT_EQ(s.fileDetail, e.fileDetail);
+    EXPECT_EQ(s.connectionStatus, e.connectionStatus);
+    EXPECT_EQ(s.portDetail, e.portDetail);
+    EXPECT_EQ(s.uploadStatus, e.uploadStatus);
+    EXPECT_EQ(s.uploadDetail, e.uploadDetail);
+    EXPECT_EQ(s.progress.done, e.progress.done);
+    EXPECT_EQ(s.progress.total, e.progress.total);
+    EXPECT_EQ(s.progress.shown, e.progress.shown);
+    EXPECT_EQ(focusTargetName(s.focus), std::string(focusTargetName(e.focus)));
+    EXPECT_EQ(s.checkingFile, e.checkingFile);
+    EXPECT_EQ(s.uploadRunning, e.uploadRunning);
+    EXPECT_EQ(s.closeAsks, e.uploadRunning);
+    EXPECT_EQ(s.dataFile, e.dataFile);
+    EXPECT_EQ(s.reportOffered, e.reportOffered);
+    EXPECT_EQ(rig.engine.log, e.engine);
+    // The view saw what the model holds.
+    if (!rig.view.states.empty()) {
+        EXPECT_EQ(rig.view.states.back().uploadDetail, s.uploadDetail);
+        EXPECT_EQ(rig.view.states.back().step, s.step);
+    }
+}
+
+TEST(WindowModelTest, ChoosingTheFile) {
+    Expect checkingIt;
+    checkingIt.enables("");
+    checkingIt.fileDetail = "Reading and checking firmware.bin ...";
+    checkingIt.checkingFile = true;
+    Expect data = atStepTwo().file(kDataFileValidatedText).commands("setFile:/files/stars.bin");
+    data.fileName = "stars.bin";
+    data.dataFile = true;
+    const std::string notValid = toUtf8(kNotValidFileText);
+    const std::string cannotOpen = toUtf8(kUnableToOpenFileText);
+    const auto refusal = [](std::string status, std::string line) {
+        return Expect().file(std::move(status), std::move(line)).report();
+    };
+    const Case cases[] = {
+        {"the window opens", {}, Expect()},
+        {"a firmware image", {firmware()}, atStepTwo().commands("setFile:/files/firmware.bin")},
+        {"a data file", {dataFile()}, data},
+        {"a file being read", {checking("firmware.bin")}, checkingIt},
+        {"a file read and accepted",
+         {checking("firmware.bin"), firmware()},
+         atStepTwo().commands("setFile:/files/firmware.bin")},
+        {"missing",
+         {choose(refused(HeaderCheck::CannotOpen, {FileAccess::Missing}))},
+         refusal(cannotOpen, "x.bin: there is no such file.")},
+        {"a folder",
+         {choose(refused(HeaderCheck::CannotOpen, {FileAccess::Folder, true, 4096}))},
+         refusal(cannotOpen, "x.bin: this is a folder, not a file.")},
+        {"a device",
+         {choose(refused(HeaderCheck::CannotOpen, {FileAccess::NotAFile}))},
+         refusal(cannotOpen, "x.bin: this is a device or a pipe, not a file.")},
+        {"not readable",
+         {choose(refused(HeaderCheck::CannotOpen, {FileAccess::NotReadable}))},
+         refusal(cannotOpen, "x.bin: you may not read this file.")},
+        {"reading failed",
+         {choose(refused(HeaderCheck::CannotOpen, {FileAccess::Readable}))},
+         refusal(cannotOpen, "x.bin: the file could not be read.")},
+        {"shorter than a header",
+         {choose(refused(HeaderCheck::NotUploadFile, {FileAccess::Readable, true, 47}))},
+         refusal(notValid,
+                 "x.bin: the file is shorter than the header of a firmware image or data file.")},
+        {"another kind of file",
+         {choose(refused(HeaderCheck::NotUploadFile, {FileAccess::Readable, true, 48}))},
+         refusal(notValid,
+                 "x.bin: the file begins neither as a firmware image nor as an "
+                 "astronomical data file.")},
+        {"an image no procedure can send",
+         {choose(refused(HeaderCheck::Ok, {}, "record 1 lies outside the payload"))},
+         refusal(notValid, "x.bin: record 1 lies outside the payload.")},
+        {"refused after being read",
+         {checking("x.bin"), choose(refused(HeaderCheck::CannotOpen, {FileAccess::Missing}))},
+         refusal(cannotOpen, "x.bin: there is no such file.")},
+        {"refused, then a good one",
+         {choose(refused(HeaderCheck::CannotOpen, {FileAccess::Missing})), firmware()},
+         atStepTwo().commands("setFile:/files/firmware.bin")},
+        {"a second file once one is taken", {firmware(), kForgetCommands, dataFile()}, atStepTwo()},
+        {"the engine's file status",
+         {firmware(), fileStatus(2)},
+         atStepTwo().file(statusText(2)).commands("setFile:/files/firmware.bin")},
+    };
+    for (const Case& c : cases) {
+        checkCase(c);
+    }
+}
+
+TEST(WindowModelTest, ConnectingStatusesAndTheDevicesReport) {
+    const std::string why = "There is no port /dev/ttyUSB9.\nPlug the adapter in.";
+    const std::string shared = "Warning: other programs have /dev/ttyUSB0 open without a lock.";
+    const std::string upload18 = statusText(kStatusFirmwareNotCompatible);
+    const Case cases[] = {
+        {"connect at 9600",
+         {firmware(), kForgetCommands, kConnect},
+         atStepTwo().commands("connect:1:1:0")},
+        {"connect at 115200",
+         {firmware(), kForgetCommands, connectAt(true)},
+         atStepTwo().commands("connect:1:2:0")},
+        {"connect with a data file",
+         {dataFile(), kForgetCommands, kConnect},
+         [] {
+             Expect e = atStepTwo().file(kDataFileValidatedText).commands("connect:1:1:1");
+             e.fileName = "stars.bin";
+             e.dataFile = true;
+             return e;
+         }()},
+        {"connect before a file", {kConnect}, Expect()},
+        {"connection 1",
+         {firmware(), connection(1), kForgetCommands},
+         atStepTwo().port(statusText(1))},
+        {"connection 6: why and the fix",
+         {firmware(), openFailureSays(why), connection(6), kForgetCommands},
+         atStepTwo().port(statusText(6), why).report()},
+        {"a new attempt takes the reason back",
+         {firmware(), openFailureSays(why), connection(6), kForgetCommands, kConnect},
+         atStepTwo().port(statusText(6)).commands("connect:1:1:0")},
+        {"others share the port",
+         {firmware(), sharedUseSays(shared), connection(kStatusConnecting), kForgetCommands},
+         atStepTwo().port(statusText(kStatusConnecting), shared)},
+        {"the warning stays with the ready device",
+         {firmware(), sharedUseSays(shared), connection(kStatusConnecting), bootInfo(3, 1),
+          kForgetCommands},
+         atStepThree().port(statusText(15), shared)},
+        {"connection 14",
+         {firmware(), connection(14), kForgetCommands},
+         atStepTwo().port(statusText(14))},
+        {"connection 15",
+         {firmware(), connection(15), kForgetCommands},
+         atStepThree().port(statusText(15))},
+        {"connection 16",
+         {firmware(), connection(16), kForgetCommands},
+         atStepThree().port(statusText(16))},
+        {"connection 17",
+         {firmware(), connection(17), kForgetCommands},
+         atStepThree().port(statusText(17))},
+        {"connection 19",
+         {firmware(), connection(19), kForgetCommands},
+         atStepTwo().port(statusText(19))},
+        {"no such status",
+         {firmware(), connection(kHighestStatus + 1), kForgetCommands},
+         atStepTwo()},
+        {"boot 0", {firmware(), bootInfo(0, 1), kForgetCommands}, atStepTwo().port(statusText(14))},
+        {"boot 1", {firmware(), bootInfo(1, 1), kForgetCommands}, atStepTwo().port(statusText(14))},
+        {"boot 1, incompatible",
+         {firmware(), bootInfo(1, 0), kForgetCommands},
+         atStepTwo().port(statusText(14)).upload(upload18)},
+        {"boot 2",
+         {firmware(), bootInfo(2, 1), kForgetCommands},
+         atStepThree().port(statusText(16))},
+        {"boot 2, incompatible",
+         {firmware(), bootInfo(2, 0), kForgetCommands},
+         atStepTwo().port(statusText(16)).upload(upload18)},
+        {"boot 3",
+         {firmware(), bootInfo(3, 1), kForgetCommands},
+         atStepThree().port(statusText(15))},
+        {"boot 4, incompatible",
+         {firmware(), bootInfo(4, 0), kForgetCommands},
+         atStepTwo().port(statusText(15)).upload(upload18)},
+        {"step 2's Disconnect",
+         {firmware(), kForgetCommands, kDisconnect},
+         atStepTwo().commands("disconnect")},
+    };
+    for (const Case& c : cases) {
+        checkCase(c);
+    }
+}
+
+TEST(WindowModelTest, UploadingAndItsOutcome) {
+    const std::vector<Act> ready = {firmware(), bootInfo(3, 1), kForgetCommands};
+    const auto from = [&ready](std::vector<Act> more) {
+        std::vector<Act> acts = ready;
+        acts.insert(acts.end(), more.begin(), more.end());
+        return acts;
+    };
+    const Expect shown = atStepThree().port(statusText(15));
+    const BasicEarlyStop stop{true, 2, 12, 2};
+    const std::string notSent = recordsNotSentText(2, 12, 2);
+    const Case cases[] = {
+        {"the upload starts", from({kUpload}), Expect(shown).running().commands("startUpload")},
+        {"the count", from({kUpload, progress(12, 340)}),
+         Expect(shown)
+             .running()
+             .upload("Uploading: 12/340")
+             .counted(12, 340)
+             .commands("startUpload")},
+        {"a count past the total", from({kUpload, progress(341, 340)}),
+         Expect(shown)
+             .running()
+             .upload("Uploading: 340/340")
+             .counted(340, 340)
+             .commands("startUpload")},
+        {"a total of nothing", from({kUpload, progress(0, 0)}),
+         Expect(shown).running().upload("Uploading: 0/0").counted(0, 0).commands("startUpload")},
+        {"finished: done is done", from({kUpload, progress(3, 7), uploadStatus(19)}),
+         Expect(shown)
+             .at(4, "F", FocusTarget::Finish)
+             .upload(statusText(19))
+             .counted(7, 7)
+             .report()
+             .commands("startUpload")},
+        {"an error ends it at step 3", from({kUpload, progress(3, 7), uploadStatus(10)}),
+         Expect(shown).upload(statusText(10)).counted(3, 7).commands("startUpload")},
+        {"no such upload status", from({kUpload, uploadStatus(kHighestStatus + 1)}),
+         Expect(shown).running().commands("startUpload")},
+        {"upload before the device is ready", {firmware(), kForgetCommands, kUpload}, atStepTwo()},
+        {"step 4's Disconnect", from({kUpload, uploadStatus(19), kFinish, connection(19)}),
+         Expect(shown)
+             .at(4, "F", FocusTarget::Finish)
+             .port(statusText(19))
+             .upload(statusText(19))
+             .counted(0, 0)
+             .report()
+             .commands("startUpload disconnect")},
+        {"the basic upload stopped early",
+         {firmware(stop), bootInfo(3, 1, kOrlan), kForgetCommands, kUpload, uploadStatus(19)},
+         Expect(shown)
+             .at(4, "F", FocusTarget::Finish)
+             .upload(statusText(19), notSent)
+             .counted(0, 0)
+             .report()
+             .commands("startUpload")},
+        {"the streamed upload sends past it",
+         {firmware(stop), bootInfo(3, 1, kQuenda), kForgetCommands, kUpload, uploadStatus(19)},
+         Expect(shown)
+             .at(4, "F", FocusTarget::Finish)
+             .upload(statusText(19))
+             .counted(0, 0)
+             .report()
+             .commands("startUpload")},
+        {"the next upload starts without the note",
+         {firmware(stop), bootInfo(3, 1, kOrlan), kForgetCommands, kUpload, uploadStatus(19),
+          bootInfo(3, 1, kOrlan), kUpload},
+         Expect(shown).upload(statusText(19)).running().commands("startUpload startUpload")},
+    };
+    for (const Case& c : cases) {
+        checkCase(c);
+    }
+}
+
+TEST(WindowModelTest, ADeviceThatFallsSilentOrAPortThatGoesAway) {
+    const std::vector<Act> uploading = {firmware(), bootInfo(3, 1), tickAt(1000),
+                                        kUpload,    progress(1, 9), kForgetCommands};
+    const auto from = [&uploading](std::vector<Act> more) {
+        std::vector<Act> acts = uploading;
+        acts.insert(acts.end(), more.begin(), more.end());
+        return acts;
+    };
+    const Expect busy =
+        atStepThree().port(statusText(15)).upload("Uploading: 1/9").counted(1, 9).running();
+    const std::string hint = silentDeviceHint(10, kLastSent.data(), kLastSent.size(), 115200);
+    const std::string wentAway = portWentAwayText(kPort);
+    const Case cases[] = {
+        {"quiet, not yet silent", from({tickAt(10999)}), busy},
+        {"silent for the limit", from({tickAt(11000)}),
+         Expect(busy).upload("Uploading: 1/9", hint).enables("DU").report()},
+        {"an answer takes it back", from({tickAt(11000), reply(), tickAt(11200)}), busy},
+        {"answers keep the silence away", from({reply(), tickAt(9000), tickAt(18999)}), busy},
+        {"Disconnect, then the closed line: step 2",
+         from({tickAt(11000), kDisconnect, connection(19)}),
+         Expect(busy)
+             .at(2, "PCDS", FocusTarget::Port)
+             .port(statusText(19))
+             .upload("Uploading: 1/9")
+             .commands("disconnect")
+             .ended()},
+        {"the upload's own end takes the hint back", from({tickAt(11000), uploadStatus(10)}),
+         Expect(busy).upload(statusText(10)).ended()},
+        {"the port fails under the upload", from({lineNotice(kUserMsgPortFailed)}),
+         Expect(busy)
+             .upload("Uploading: 1/9", wentAway)
+             .enables("DU")
+             .focusOn(FocusTarget::Disconnect)
+             .report()},
+        {"no silence hint once the port failed",
+         from({lineNotice(kUserMsgPortFailed), tickAt(30000)}),
+         Expect(busy)
+             .upload("Uploading: 1/9", wentAway)
+             .enables("DU")
+             .focusOn(FocusTarget::Disconnect)
+             .report()},
+        {"Disconnect after the port failed: step 2, the reason stays",
+         from({lineNotice(kUserMsgPortFailed), kDisconnect, connection(19)}),
+         Expect(busy)
+             .at(2, "PCDS", FocusTarget::Port)
+             .port(statusText(19))
+             .upload("Uploading: 1/9", wentAway)
+             .report()
+             .commands("disconnect")
+             .ended()},
+        {"a port failure outside an upload",
+         {firmware(), bootInfo(3, 1), kForgetCommands, lineNotice(kUserMsgPortFailed)},
+         atStepThree().port(statusText(15))},
+        {"the port closed", from({lineNotice(kUserMsgPortClosed)}), busy},
+        {"the page's port goes away during the upload", from({kPortLost, connection(19)}),
+         Expect(busy)
+             .at(2, "PCDS", FocusTarget::Port)
+             .port(statusText(19), browserPortWentAwayText())
+             .report()
+             .commands("disconnect")
+             .ended()},
+        {"the page's port goes away at step 3",
+         {firmware(), bootInfo(3, 1), kForgetCommands, kPortLost},
+         atStepTwo().port(statusText(15), kPortLostText).report().commands("disconnect")},
+        {"the page's port goes away at step 4",
+         {firmware(), bootInfo(3, 1), kUpload, uploadStatus(19), kForgetCommands, kPortLost},
+         atStepThree()
+             .at(4, "F", FocusTarget::Finish)
+             .port(statusText(15), kPortLostText)
+             .upload(statusText(19))
+             .counted(0, 0)
+             .report()
+             .commands("disconnect")},
+    };
+    for (const Case& c : cases) {
+        checkCase(c);
+    }
+}
+
+TEST(WindowModelTest, ClosingAsksOnlyWhileAnUploadRuns) {
+    Rig rig;
+    EXPECT_FALSE(rig.model.closeAsksFirst());
+    for (const Act& act : {firmware(), bootInfo(3, 1), kUpload}) {
+        act(rig);
+    }
+    EXPECT_TRUE(rig.model.closeAsksFirst());
+    rig.model.showConnectionStatus(kStatusConnectionClosed);
+    EXPECT_FALSE(rig.model.closeAsksFirst());
+}
+
+TEST(WindowModelTest, TheRelaysOwnMessagesAreNotTheLines) {
+    Rig rig;
+    EXPECT_FALSE(rig.model.takeLineNotice(10));  // the relay's file status
+    EXPECT_TRUE(rig.model.takeLineNotice(kUserMsgSpeedAnswered));
+}
+
+// The keyboard moves with each new step and to Disconnect when the port fails,
+// even back to a control it was on; a tick that changes nothing shows nothing.
+TEST(WindowModelTest, TheKeyboardMovesWhenTheModelSaysSo) {
+    Rig rig;
+    const uint32_t start = rig.model.state().focusMoves;
+    rig.model.fileChecked(refused(HeaderCheck::CannotOpen, {FileAccess::Missing}));
+    EXPECT_EQ(rig.model.state().focusMoves, start + 1);
+    EXPECT_EQ(rig.model.state().focus, FocusTarget::OpenFile);
+    for (const Act& act : {firmware(), bootInfo(3, 1), kUpload}) {
+        act(rig);
+    }
+    const size_t shown = rig.view.states.size();
+    const uint32_t moves = rig.model.state().focusMoves;
+    rig.model.tick(5000);
+    EXPECT_EQ(rig.view.states.size(), shown);
+    rig.model.takeLineNotice(kUserMsgPortFailed);
+    EXPECT_EQ(rig.model.state().focusMoves, moves + 1);
+    EXPECT_EQ(rig.model.state().focus, FocusTarget::Disconnect);
+}
+
+// The record hears every status, the device's report, the count, and each line
+// below a status as it is shown and as it is taken back.
+TEST(WindowModelTest, TheSessionRecordHearsWhatIsShown) {
+    Rig rig;
+    RecordingRecord record;
+    rig.model.setRecord(&record);
+    rig.line.failure = {"in-use", "Held by another program."};
+    const std::vector<Act> acts = {
+        choose(refused(HeaderCheck::CannotOpen, {FileAccess::Missing})),
+        firmware(),
+        connection(kStatusOpeningPort),
+        connection(kStatusCannotOpenPort),
+        kConnect,
+        bootInfo(3, 1),
+        kUpload,
+        progress(1, 2),
+        tickAt(kQuietMs),
+        reply(),
+        tickAt(kQuietMs + 1),
+        uploadStatus(kStatusUploadFinished),
+    };
+    for (const Act& act : acts) {
+        act(rig);
+    }
+    const std::string hint = silentDeviceHint(10, kLastSent.data(), kLastSent.size(), 115200);
+    const std::vector<std::string> expected = {
+        "file explains 'x.bin: there is no such file.'",
+        "file explains ''",
+        "port status " + std::to_string(kStatusOpeningPort),
+        "port status " + std::to_string(kStatusCannotOpenPort),
+        "port explains 'Held by another program.'",
+        "port explains ''",
+        "boot info " + std::to_string(kStatusReadyToUpload) + " mode 3",
+        "progress 1/2",
+        "upload explains '" + hint + "'",
+        "upload explains ''",
+        "upload status " + std::to_string(kStatusUploadFinished),
+    };
+    EXPECT_EQ(record.log, expected);
+}
+
+}  // namespace

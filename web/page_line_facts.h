@@ -1,0 +1,32 @@
+#pragma once
+// What the page's window learns about the browser's port: why the last open
+// failed (kept by the link), and the exchange as the frame trace sees it.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "app/line_facts.h"
+#include "engine/frame_trace.h"
+#include "engine/web/web_serial_link.h"
+
+class PageLineFacts : public iLineFacts {
+  public:
+    explicit PageLineFacts(const WebSerialLink& link) : link_(link) {}
+
+    // Every frame either way, from the drive's trace.
+    void noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
+
+    PortNotice openFailure() const override;
+    // The browser does not tell who else holds the port.
+    PortNotice sharedUse() const override { return {}; }
+    ExchangeFacts exchange() const override;
+    size_t repliesReceived() const override { return repliesReceived_; }
+
+  private:
+    const WebSerialLink& link_;
+    std::array<uint8_t, 16> lastSent_{};  // the last frame sent, its first bytes
+    size_t lastSentLength_ = 0;
+    uint32_t lastSentBaud_ = 0;
+    size_t framesSent_ = 0;
+    size_t repliesReceived_ = 0;
+};
