@@ -23,6 +23,8 @@ class WebSession {
 
     // The file the user picked or dropped, by the name the user knows it by.
     void chooseFile(const std::string& name, const uint8_t* bytes, size_t count);
+    // The user's Connect: the window's, and a new connection for the line's facts.
+    void connect(bool use115200);
     // The page's port went away while open.
     void portLost();
     // The page's 200 ms heartbeat: the engine's clock, and the window model's.
