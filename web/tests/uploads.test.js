@@ -150,8 +150,11 @@ const kCases = [
         device: [...kQuenda, ...kAt115200, '--adapter', 'ftdi:16'],
         async run(run) {
             await upload(run, 'streamed', true, 'Connected: Ready to upload firmware');
-            await finishes(run, 'streamed');
+            // Told during the upload, below its status, and left there after it.
+            await waitInPage(
+                run.page, () => !document.getElementById('uploadDetail').hidden, null, kLong);
             const told = await detail(run.page, 'uploadDetail');
+            await finishes(run, 'streamed');
             assert.match(told, /about \d+ ms late .*: the USB adapter holds them back\./);
             // Both systems' fixes: the page cannot change the adapter itself.
             assert.match(told, /The page cannot change the adapter/);
@@ -166,7 +169,8 @@ const kCases = [
         async run(run) {
             await upload(run, 'streamed', true, 'Connected: Ready to upload firmware');
             await finishes(run, 'streamed');
-            assert.equal(await detail(run.page, 'uploadDetail'), '');
+            assert.equal(
+                await run.page.evaluate(() => document.getElementById('uploadDetail').hidden), true);
         },
     },
     {
