@@ -123,10 +123,11 @@ std::string slowLineNotice(const std::string& port, const AnswerHold& hold,
     char cost[400];
     std::snprintf(cost, sizeof cost,
                   "The device's answers reach this computer about %.0f ms late (the median of "
-                  "the first %zu exchanges): the USB adapter holds them back. That makes each "
-                  "short exchange about %.1f times as long as the line itself needs, and an "
-                  "upload of short exchanges as much slower.\n",
-                  holdMs, kHoldExchangesJudged, times);
+                  "the first %zu exchanges): the USB adapter holds them back. Every exchange of "
+                  "the upload waits that much longer, about %.0f s more for every 1000 "
+                  "exchanges (a short exchange takes %.1f times as long as its bytes need on "
+                  "the line).\n",
+                  holdMs, kHoldExchangesJudged, holdMs, times);
     switch (system) {
         case HostSystem::Linux:
             return cost + linuxFix(port, adapter);

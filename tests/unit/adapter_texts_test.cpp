@@ -111,7 +111,8 @@ TEST(AdapterTextsTest, ASlowLineIsToldWithItsCostAndTheFixOnTheSystem) {
         const std::string text = slowLineNotice(c.port, hold, c.adapter, c.system);
         EXPECT_TRUE(contains(text, "about 16 ms late (the median of the first 8 exchanges)"))
             << text;
-        EXPECT_TRUE(contains(text, "about 3.0 times as long")) << text;
+        EXPECT_TRUE(contains(text, "about 16 s more for every 1000 exchanges")) << text;
+        EXPECT_TRUE(contains(text, "takes 3.0 times as long as its bytes need")) << text;
         for (const std::string& part : c.said) {
             EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
         }
