@@ -77,6 +77,9 @@ class WindowModel : public iMainDlgCallback {
     void showRecordsNotSent();
     std::string* statusOf(StatusLine line);
     std::string* detailOf(StatusLine line);
+    // A line as the record keeps it: the chosen file by its name alone, never
+    // the folder a window shows it in.
+    std::string forRecord(const std::string& text) const;
 
     iBootLoaderControl& engine_;
     const iLineFacts& line_;
@@ -90,4 +93,5 @@ class WindowModel : public iMainDlgCallback {
     bool basicUploadRan_ = false;  // the connected device takes the basic upload
     bool portFailed_ = false;      // the port failed under this upload
     bool slowLine_ = false;        // the line of this connection holds answers back
+    std::string chosenShownName_;  // the file being checked or last taken, as shown
 };

@@ -26,6 +26,16 @@ inline constexpr char kExitButton[] = "Exit";
 // The desktop file dialog's filter (Qt's form).
 inline constexpr char kFileFilter[] =
     "Firmware image and astronomical data files (*.bin);;All files (*)";
+// The support report: the button beside an error's explanation and in step 4,
+// the desktop's save dialog, the file name proposed (the page's download too),
+// and what the desktop says when the file could not be written (%1: where).
+inline constexpr char kSaveReportButton[] = "Save report...";
+inline constexpr char kSaveReportTitle[] = "Save support report";
+inline constexpr char kReportFileName[] = "solvane-uploader-report.txt";
+inline constexpr char kReportFilter[] = "Text files (*.txt);;All files (*)";
+inline constexpr char kReportNotWritten[] = "The support report could not be written to %1.";
+// How the desktop program names itself in its support report.
+inline constexpr char kDesktopProgramName[] = "solvane-uploader";
 inline constexpr char kCloseDuringUpload[] =
     "An upload is running. Closing now interrupts it and the device may need the upload "
     "again.";

@@ -17,6 +17,7 @@
 #include "desktop/file_check.h"
 #include "desktop/local_file.h"
 #include "desktop/port_box.h"
+#include "desktop/report_file.h"
 
 class AppModel;
 class LineObserver;
@@ -51,6 +52,8 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
         std::chrono::milliseconds quietLimit{10000};
         // What the window learns of the line; the observer's when null.
         const iLineFacts* lineFacts = nullptr;
+        // Where "Save report..." saves the support report.
+        ReportPathChooser chooseReportPath = nativeReportPathChooser();
     };
     static FileExaminer defaultExaminer();
 
@@ -61,6 +64,10 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
 
     // The rules this window draws; the relay's callback.
     WindowModel& model() { return model_; }
+    // The support report so far, for "Save report..." (none until it is given).
+    void setReportText(std::function<std::string()> reportText) {
+        reportText_ = std::move(reportText);
+    }
 
     using QWidget::show;
     void show(const WindowState& state) override;
@@ -96,6 +103,9 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
     void selectFile();
     void connectToDevice();
     void startUpload();
+    // Asks where, and writes the support report there.
+    void saveReport();
+    QPushButton* saveReportButton(const char* objectName);
     void showStep(const WindowState& state);
     void showProgressBar(const ProgressView& progress);
     // Each sets its control only when the text differs from the one last drawn.
@@ -118,6 +128,7 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
     AppModel& relay_;
     LineObserver& line_;
     Seams seams_;
+    std::function<std::string()> reportText_;
     WindowModel model_;
     WindowState drawn_;  // the picture last drawn
     QTimer* silenceTimer_ = nullptr;
@@ -140,4 +151,10 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
     QLineEdit* uploadStatus_ = nullptr;
     QLabel* uploadDetail_ = nullptr;
     QPushButton* finishDisconnect_ = nullptr;
+    // "Save report...": beside each line below a status while it explains an
+    // error, and in step 4.
+    QPushButton* fileReport_ = nullptr;
+    QPushButton* portReport_ = nullptr;
+    QPushButton* uploadReport_ = nullptr;
+    QPushButton* finishReport_ = nullptr;
 };

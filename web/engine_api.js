@@ -90,6 +90,13 @@ Module['received'] = function (bytes) {
   });
 };
 
+// The support report so far, as text; the user agent stands for the system.
+Module['report'] = function (userAgent) {
+  return solvaneEnqueue(function () {
+    return Module['ccall']('solvane_report', 'string', ['string'], [String(userAgent)]);
+  });
+};
+
 // Resolves when every call made so far has been handled.
 Module['idle'] = function () {
   return solvaneEnqueue(function () {});

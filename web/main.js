@@ -73,6 +73,21 @@ async function startPage() {
     performance.mark('solvane-ready');  // read by the benchmarks
 }
 
+// The support report as a download: a blob: URL made in the page, no request.
+async function saveReport(engine, fileName) {
+    const text = await engine.report(navigator.userAgent);
+    const url = URL.createObjectURL(new Blob([text], {type: 'text/plain;charset=utf-8'}));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = fileName;
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    // The download has taken the text once the click is handled.
+    setTimeout(() => URL.revokeObjectURL(url), 0);
+}
+
 function wireActions(view, engine, host) {
     const byId = (id) => document.getElementById(id);
     const fileInput = byId('fileInput');
@@ -100,6 +115,9 @@ function wireActions(view, engine, host) {
     byId('startUpload').addEventListener('click', () => engine.upload());
     byId('finishDisconnect').addEventListener('click', () => engine.finish());
     byId('about').addEventListener('click', () => byId('aboutBox').showModal());
+    for (const id of kReportButtons) {
+        byId(id).addEventListener('click', () => saveReport(engine, view.texts.reportFileName));
+    }
     keepTabInside(byId('aboutBox'));
 
     // A file dropped anywhere on the page while step 1 takes one.

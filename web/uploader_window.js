@@ -12,6 +12,10 @@ const kRoleControls = {
     upload: ['startUpload'],
     finish: ['finishDisconnect'],
 };
+// "Save report..." beside each line below a status, shown while it explains an error.
+const kReportBeside = {file: 'fileReport', port: 'portReport', upload: 'uploadReport'};
+const kReportButtons = [...Object.values(kReportBeside), 'finishReport'];
+
 // The control that takes the keyboard when the module says so, by the module's
 // name for it; the port is chosen on the Connect click, so Connect stands for it.
 const kFocusControls = {
@@ -51,6 +55,9 @@ class UploaderWindow {
         this.byId('fastSpeedLabel').textContent = t.speedBox;
         this.byId('startUpload').textContent = t.uploadButton;
         this.byId('finishDisconnect').textContent = t.disconnectButton;
+        for (const id of kReportButtons) {
+            this.byId(id).textContent = t.saveReportButton;
+        }
         this.byId('chooserNote').textContent = page.chooserNote;
         const about = t.about;
         this.byId('aboutTitle').textContent = about.title;
@@ -79,6 +86,7 @@ class UploaderWindow {
         this.setDetail('portDetail', state.portDetail);
         this.setDetail('uploadDetail', state.uploadDetail);
         this.byId('port').value = state.portDescription || SolvanePageTexts.noPortChosen;
+        this.showReportButtons(state);
         this.showProgress(state.progress);
         this.closeAsks = Boolean(state.closeAsks);
         if (state.step !== this.step) {
@@ -88,6 +96,15 @@ class UploaderWindow {
             this.focusMoves = state.focusMoves;
             this.moveFocus(kFocusControls[state.focus]);
         }
+    }
+
+    // Beside each error's explanation, and in step 4.
+    showReportButtons(state) {
+        const errors = state.errorDetails || {};
+        for (const [line, id] of Object.entries(kReportBeside)) {
+            this.byId(id).hidden = !errors[line];
+        }
+        this.byId('finishReport').disabled = !(state.reportOffered && state.step === 4);
     }
 
     enterStep(step) {

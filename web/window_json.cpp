@@ -44,6 +44,10 @@ std::string windowStateJson(const WindowState& state) {
         {"closeAsks", state.closeAsks},
         {"dataFile", state.dataFile},
         {"reportOffered", state.reportOffered},
+        {"errorDetails",
+         {{"file", state.errorDetails.file},
+          {"port", state.errorDetails.port},
+          {"upload", state.errorDetails.upload}}},
     };
     return dump(value);
 }
@@ -66,6 +70,8 @@ std::string staticTextsJson() {
         {"uploadButton", kStartUploadButton},
         {"exitButton", kExitButton},
         {"closeDuringUpload", kCloseDuringUpload},
+        {"saveReportButton", kSaveReportButton},
+        {"reportFileName", kReportFileName},
         {"about",
          {{"caption", kAboutCaption},
           {"title", kAboutTitle},

@@ -393,4 +393,34 @@ TEST(WebWindowTest, TheReportNamesTheFileTheBrowserAndTheFrames) {
     EXPECT_FALSE(contains(report, rig.folder.path())) << report;
 }
 
+// The page has no line observer: the session tells the record the port the
+// browser's chooser gave and when the link opened (before "Connecting...") and
+// closed.
+TEST(WebWindowTest, TheReportNamesThePortChosenAndItsLife) {
+    const webtest::UploadFile upload = webtest::basicFirmware();
+    WindowRig rig(upload.device);
+    rig.choose("orlan-1.3.bin", upload.file);
+    const std::string port = "USB vendor 0x0403, product 0x6015";
+    rig.session.portChosen(port);
+    EXPECT_EQ(rig.state().portDescription, port);
+    rig.session.window().connect(false);
+    rig.runUntilStep(3);
+    rig.session.window().upload();
+    rig.runUntilStep(4);
+    rig.session.window().finish();
+    ASSERT_FALSE(rig.host.open);
+
+    const std::string report = rig.session.reportText("Test/1.0");
+    EXPECT_TRUE(contains(report, "\nPort\n  Name:         " + port + "\n")) << report;
+    EXPECT_TRUE(contains(report, "  Line speeds:  9600 baud\n")) << report;
+    const size_t opened = report.find("port " + port + " opened at 9600 baud\n");
+    const size_t connecting = report.find("connection: " + statusText(kStatusConnecting) + "\n");
+    const size_t closed = report.find("  port closed\n");
+    ASSERT_NE(opened, std::string::npos) << report;
+    ASSERT_NE(connecting, std::string::npos) << report;
+    ASSERT_NE(closed, std::string::npos) << report;
+    EXPECT_LT(opened, connecting) << report;
+    EXPECT_LT(connecting, closed) << report;
+}
+
 }  // namespace
