@@ -607,9 +607,9 @@ TEST(WindowModelTest, ADeviceThatFallsSilentOrAPortThatGoesAway) {
              .upload("Uploading: 1/9", wentAway)
              .enables("DU")
              .focusOn(FocusTarget::Disconnect)
-             .report()},
+             .report("U")},
         {"the silence hint takes its place too", from({kSlowLine, tickAt(11000)}),
-         Expect(busy).upload("Uploading: 1/9", hint).enables("DU").report()},
+         Expect(busy).upload("Uploading: 1/9", hint).enables("DU").report("U")},
         {"silent for the limit", from({tickAt(11000)}),
          Expect(busy).upload("Uploading: 1/9", hint).enables("DU").report("U")},
         {"an answer takes it back", from({tickAt(11000), reply(), tickAt(11200)}), busy},
