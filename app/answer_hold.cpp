@@ -4,9 +4,9 @@
 
 namespace {
 
-int64_t median(std::array<int64_t, kHoldExchangesJudged> values) {
+std::array<int64_t, kHoldExchangesJudged> sorted(std::array<int64_t, kHoldExchangesJudged> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return values;
 }
 
 }  // namespace
@@ -39,8 +39,10 @@ bool AnswerHoldWatch::answerReceived(int64_t ns, size_t count, uint32_t baud) {
 }
 
 void AnswerHoldWatch::judge() {
+    const std::array<int64_t, kHoldExchangesJudged> holds = sorted(holds_);
     finding_.judged = true;
-    finding_.holdNs = median(holds_);
-    finding_.wireNs = median(wires_);
-    finding_.slow = finding_.holdNs > kSlowHoldNs;
+    finding_.holdNs = holds[holds.size() / 2];
+    finding_.wireNs = sorted(wires_)[wires_.size() / 2];
+    // The fewest that must be above: all but the quickest few.
+    finding_.slow = holds[kHoldExchangesJudged - kSlowExchangesNeeded] > kSlowHoldNs;
 }

@@ -8,22 +8,26 @@
 // handed to the port, plus its own wire time) to its answer's last byte
 // arriving, less the answer's wire time (10 bit times a byte at the line's
 // speed). What is left is the device's own turnaround and the line's hold. The
-// median of the first kHoldExchangesJudged exchanges of a connection judges the
-// line: above kSlowHoldNs it is slow. The median, so that one request the device
-// is slow to act on, or one late wake-up of this computer, changes nothing; the
-// first exchanges, so that it is told while the upload still has most of its
-// way to go. 4 ms is four times what a quick adapter holds (FTDI at 1 ms) and a
-// quarter of what a slow one does (16 ms).
+// first kHoldExchangesJudged exchanges of a connection judge the line: it is slow
+// when at least kSlowExchangesNeeded of them held their answer more than
+// kSlowHoldNs. Consistently, because a busy computer that wakes late adds time to
+// some exchanges and never takes any away, and an answer long enough to fill the
+// adapter's packet leaves it with little hold (at 9600 baud a 15-byte answer
+// outlasts a 16 ms timer); the first exchanges, so that it is told while the
+// upload still has most of its way to go. 4 ms is four times what a quick adapter
+// holds (FTDI at 1 ms) and a quarter of what a slow one does (16 ms). The hold
+// told is the median.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 constexpr size_t kHoldExchangesJudged = 8;
+constexpr size_t kSlowExchangesNeeded = 6;
 constexpr int64_t kSlowHoldNs = 4'000'000;
 
 struct AnswerHold {
     bool judged = false;  // kHoldExchangesJudged exchanges were measured
-    bool slow = false;    // their median hold is above kSlowHoldNs
+    bool slow = false;    // kSlowExchangesNeeded of them held above kSlowHoldNs
     int64_t holdNs = 0;   // the median hold
     int64_t wireNs = 0;   // the median wire time of an exchange: request and answer
 };

@@ -1,5 +1,6 @@
 // How long the line holds answers, learnt from the exchanges on a clock of the
-// test's own: the median of a connection's first exchanges judges it.
+// test's own: a connection's first exchanges judge it, six of eight slow make it
+// slow, and the median is the hold told.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,7 +41,7 @@ AnswerHold watchExchanges(const HoldCase& c) {
     return watch.finding();
 }
 
-TEST(AnswerHoldTest, TheMedianOfTheFirstEightExchangesJudgesTheLine) {
+TEST(AnswerHoldTest, SixOfTheFirstEightExchangesHeldLongMakeASlowLine) {
     const int64_t ms16 = 16 * kMs;
     const int64_t quick = kMs / 2;
     const HoldCase cases[] = {
@@ -53,12 +54,30 @@ TEST(AnswerHoldTest, TheMedianOfTheFirstEightExchangesJudgesTheLine) {
          true,
          false,
          quick},
-        {"most answers slow",
+        {"six slow of eight",
          9600,
-         {ms16, quick, ms16, ms16, quick, ms16, quick, ms16},
+         {ms16, quick, ms16, ms16, ms16, ms16, quick, ms16},
          true,
          true,
          ms16},
+        {"five slow of eight are not consistent",
+         9600,
+         {ms16, quick, ms16, ms16, quick, ms16, quick, ms16},
+         true,
+         false,
+         ms16},
+        {"a long answer that filled the packet among slow ones",
+         9600,
+         {ms16, ms16, ms16, ms16, ms16, kMs, ms16, ms16},
+         true,
+         true,
+         ms16},
+        {"a quick adapter on a busy computer that woke late five times",
+         9600,
+         {6 * kMs, kMs, 7 * kMs, 6 * kMs, kMs, 9 * kMs, kMs, 6 * kMs},
+         true,
+         false,
+         6 * kMs},
         {"exactly 4 ms is not above it", 9600, std::vector<int64_t>(8, 4 * kMs), true, false,
          4 * kMs},
         {"4.5 ms is", 9600, std::vector<int64_t>(8, 4 * kMs + kMs / 2), true, true,
