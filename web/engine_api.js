@@ -61,6 +61,12 @@ Module['portChosen'] = function (description) {
   });
 };
 
+Module['portOverUsb'] = function (overUsb) {
+  return solvaneEnqueue(function () {
+    return solvaneCall('solvane_port_over_usb', ['number'], [overUsb ? 1 : 0]);
+  });
+};
+
 Module['connect'] = function (use115200) {
   return solvaneEnqueue(function () {
     return solvaneCall('solvane_connect', ['number'], [use115200 ? 1 : 0]);

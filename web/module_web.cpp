@@ -84,6 +84,10 @@ EMSCRIPTEN_KEEPALIVE void solvane_port_chosen(const char* description) {
     session->web.portChosen(description != nullptr ? description : "");
 }
 
+EMSCRIPTEN_KEEPALIVE void solvane_port_over_usb(int overUsb) {
+    session->web.portOverUsb(overUsb != 0);
+}
+
 EMSCRIPTEN_KEEPALIVE void solvane_connect(int use115200) {
     session->web.connect(use115200 != 0);
 }

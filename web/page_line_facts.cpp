@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/browser_port_texts.h"
+#include "app/usb_adapter_texts.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ bool PageLineFacts::noteFrame(TraceDirection direction, const uint8_t* bytes, si
 }
 
 PortNotice PageLineFacts::openFailure() const {
-    return {"", explainBrowserPortFailure(link_.lastOpen())};
+    return {"", overUsb_ ? explainUsbPortFailure(link_.lastOpen())
+                         : explainBrowserPortFailure(link_.lastOpen())};
 }
 
 ExchangeFacts PageLineFacts::exchange() const {

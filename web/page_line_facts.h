@@ -20,6 +20,9 @@ class PageLineFacts : public iLineFacts {
     // when this frame's exchange judged the line slow.
     bool noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
 
+    // The page's own USB drivers carry the bytes, not the browser's serial ports.
+    void setOverUsb(bool overUsb) { overUsb_ = overUsb; }
+
     PortNotice openFailure() const override;
     // The browser does not tell who else holds the port.
     PortNotice sharedUse() const override { return {}; }
@@ -34,4 +37,5 @@ class PageLineFacts : public iLineFacts {
     size_t framesSent_ = 0;
     size_t repliesReceived_ = 0;
     AnswerHoldWatch holdWatch_;
+    bool overUsb_ = false;
 };

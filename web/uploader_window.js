@@ -6,7 +6,7 @@
 // The controls that follow the step, by the role the module names them with.
 const kRoleControls = {
     openFile: ['openFile'],
-    connect: ['connect'],
+    connect: ['connect', 'connectUsb'],
     disconnect: ['disconnect'],
     speed: ['fastSpeed'],
     upload: ['startUpload'],
@@ -51,6 +51,8 @@ class UploaderWindow {
         this.byId('portLabel').textContent = t.portLabel;
         this.byId('openFile').textContent = t.openFileButton;
         this.byId('connect').textContent = t.connectButton;
+        this.byId('connectUsb').textContent = t.usb.connectButton;
+        this.byId('usbChooserNote').textContent = t.usb.chooserNote;
         this.byId('disconnect').textContent = t.disconnectButton;
         this.byId('fastSpeedLabel').textContent = t.speedBox;
         this.byId('startUpload').textContent = t.uploadButton;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/browser_port_texts.h"
+#include "app/usb_adapter_texts.h"
 #include "app/window_texts.h"
 
 namespace {
@@ -70,6 +72,12 @@ std::string staticTextsJson() {
         {"uploadButton", kStartUploadButton},
         {"exitButton", kExitButton},
         {"closeDuringUpload", kCloseDuringUpload},
+        {"serialPortsRefused", kSerialPortsRefused},
+        {"usb",
+         {{"connectButton", kConnectUsbButton},
+          {"chooserNote", kUsbChooserNote},
+          {"noAdapterChosen", kUsbNoAdapterChosen},
+          {"devicesRefused", kUsbDevicesRefused}}},
         {"saveReportButton", kSaveReportButton},
         {"reportFileName", kReportFileName},
         {"about",

@@ -169,6 +169,38 @@ TEST(WebWindowTest, PortThatDoesNotOpenIsExplainedBelowStepTwo) {
     }
 }
 
+TEST(WebWindowTest, UsbAdapterThatDoesNotOpenIsExplainedInItsOwnTerms) {
+    struct Case {
+        PortOpenFailure failure;
+        std::string error;   // what the page's USB port reported
+        std::string reason;  // a part of the explanation that only this failure gives
+    };
+    const Case cases[] = {
+        {PortOpenFailure::InUse, "Unable to claim interface.", "on Android, close apps"},
+        {PortOpenFailure::PermissionDenied, "Access denied.", "access to the USB device"},
+        {PortOpenFailure::NotFound, "The device was disconnected.", "OTG cable"},
+        {PortOpenFailure::Other, "No driver for the USB adapter 0403:1234.", "no driver"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const webtest::UploadFile upload = webtest::basicFirmware();
+        WindowRig rig(upload.device);
+        rig.choose("basic.bin", upload.file);
+        rig.session.portOverUsb(true);
+        rig.host.refusal = {c.failure, c.error};
+        rig.session.window().connect(false);
+        EXPECT_EQ(rig.state().connectionStatus, statusText(kStatusCannotOpenPort));
+        EXPECT_TRUE(contains(rig.state().portDetail, c.reason)) << rig.state().portDetail;
+        EXPECT_TRUE(contains(rig.state().portDetail, c.error));
+        EXPECT_FALSE(contains(rig.state().portDetail, "Another program may hold the port"));
+
+        // Back on the browser's serial port, the browser's words come back.
+        rig.session.portOverUsb(false);
+        rig.session.window().connect(false);
+        EXPECT_FALSE(contains(rig.state().portDetail, c.reason)) << rig.state().portDetail;
+    }
+}
+
 TEST(WebWindowTest, LostPortDuringTheUploadGoesBackToStepTwo) {
     const webtest::UploadFile upload = webtest::streamedFirmware();
     WindowRig rig(upload.device);

@@ -9,6 +9,7 @@ const {test} = require('node:test');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const {eachSource} = require('./support/each_source');
+const {checkContent} = require('./support/device_content');
 const {reportFaults, saveReport} = require('./support/report_sections');
 const {waitInPage} = require('./support/wait');
 
@@ -97,17 +98,6 @@ function checkOpens(run, speed) {
             [8, 'none', 1, 'none'],
         );
     }
-}
-
-// What the device received, against the upload file's expectation.
-async function checkContent(run, fixture) {
-    await run.stopDevice();
-    for (const file of ['records.txt', 'stream.bin', 'blocks.bin']) {
-        assert.ok(run.expected(fixture, file).equals(run.received(file)), fixture + ': ' + file);
-    }
-    const summary = run.received('summary.txt').toString();
-    assert.match(summary, /^garbled_bytes 0$/m);
-    assert.match(summary, /^rejected_frames 0$/m);
 }
 
 async function upload(run, fixture, fast, ready) {
