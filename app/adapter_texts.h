@@ -4,6 +4,7 @@
 // every exchange. Made here once from the platform's facts.
 #include <string>
 
+#include "app/answer_hold.h"
 #include "platform/adapter_facts.h"
 #include "platform/port_list.h"
 
@@ -24,3 +25,17 @@ bool latencyTimerSlowsUploads(int latencyTimerMs);
 // whose driver holds answers this long, with the Device Manager steps that
 // lower it.
 std::string windowsLatencyTimerHint(const std::string& port, int latencyTimerMs);
+
+// The system whose fix a front end names: the page cannot change the adapter,
+// so it names both by the system it runs on.
+enum class HostSystem { Linux, Windows, Browser };
+// The system this build runs on.
+HostSystem thisHostSystem();
+
+// What a front end says once when the line holds the device's answers back
+// (hold.slow): how long, what it costs the upload, and the fix on system. On
+// Linux it says what opening the port tried (low latency asked, taken or not;
+// adapter) and, where it did not take, the udev rule and the latency_timer file
+// of port.
+std::string slowLineNotice(const std::string& port, const AnswerHold& hold,
+                           const AdapterLatency& adapter, HostSystem system);

@@ -7,12 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "app/answer_hold.h"
+#include "platform/adapter_facts.h"
+
 // Posted by the line observer to the front end's sender, beside the relay's own
 // message codes (value 0).
 constexpr uint32_t kUserMsgPortClosed = 0x100;  // the port was closed, by anyone
 constexpr uint32_t kUserMsgPortFailed = 0x101;  // a read or write on the port failed
 // The device answered after a speed order: it listens at the new speed.
 constexpr uint32_t kUserMsgSpeedAnswered = 0x102;
+// The first exchanges of the connection are judged (ExchangeFacts::answerHold),
+// and the line holds answers back long enough to slow the upload.
+constexpr uint32_t kUserMsgSlowLine = 0x103;
 
 // A diagnostic with a short cause for programs ("permission-denied", "in-use").
 struct PortNotice {
@@ -45,6 +51,10 @@ struct ExchangeFacts {
     // A read or write failed (an adapter unplugged, a line hung up): nothing
     // more will pass until the port is closed and opened again.
     bool portFailed = false;
+    // How long the line holds the device's answers back, once judged.
+    AnswerHold answerHold;
+    // What the port's driver told of its adapter when the port was opened.
+    AdapterLatency adapter;
 };
 
 class iLineFacts {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <utility>
 
@@ -37,6 +38,9 @@ struct LineObserver::Shared {
     bool lastAnswered = false;
     bool portOpen = false;
     bool portFailed = false;
+    AnswerHoldWatch holdWatch;
+    AdapterLatency adapter;
+    LineObserver::Clock clock;
 
     std::mutex sinkLock;
     iWMUserSender* sink = nullptr;  // null once the observer has gone
@@ -133,6 +137,7 @@ class WatchedPort final : public SerialPort {
         }
         return outcome;
     }
+    AdapterLatency adapterLatency() const override { return port_->adapterLatency(); }
     void drainAndClose() override {
         if (closed_) {
             return;
@@ -189,9 +194,25 @@ uint32_t speedOrdered(const uint8_t* frame, size_t count) {
     return 0;
 }
 
+namespace {
+
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
 LineObserver::LineObserver(PortOpener portOpener, iWMUserSender* sender)
     : portOpener_(std::move(portOpener)), shared_(std::make_shared<Shared>()) {
+    shared_->clock = steadyNs;
     setSender(sender);
+}
+
+void LineObserver::setClock(Clock clock) {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    shared_->clock = std::move(clock);
 }
 
 LineObserver::~LineObserver() {
@@ -234,7 +255,9 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
     // that follows: looking through /proc takes a moment.
     PortNotice failure;
     PortNotice sharedUse;
+    AdapterLatency adapter;
     if (result.port) {
+        adapter = result.port->adapterLatency();
         sharedUse = {"shared-use", sharedPortWarning(portName)};
         result.port = std::make_unique<WatchedPort>(std::move(result.port), shared_, connection);
     } else {
@@ -264,16 +287,22 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
     shared_->lastRequest = RequestFacts{};
     shared_->portOpen = result.port != nullptr;
     shared_->portFailed = false;
+    shared_->holdWatch.reset();
+    shared_->adapter = adapter;
     return result;
 }
 
 void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
     bool speedAnswered = false;
+    bool slowLine = false;
     uint32_t baud = 0;
     {
         std::lock_guard<std::mutex> guard(shared_->lock);
         baud = shared_->baud;
+        const int64_t now = shared_->clock();
         if (direction == TraceDirection::Received) {
+            slowLine = shared_->holdWatch.answerReceived(now, count, baud) &&
+                       shared_->holdWatch.finding().slow;
             ++shared_->repliesReceived;
             shared_->lastAnswered = true;
             // The order to restart is never answered itself: the answer to the
@@ -284,6 +313,7 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
                 speedAnswered = true;
             }
         } else {
+            shared_->holdWatch.requestSent(now, count, baud);
             ++shared_->framesSent;
             shared_->lastAnswered = false;
             if (const uint32_t ordered = speedOrdered(bytes, count)) {
@@ -298,6 +328,9 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
         [&](SessionRecord& record) { record.noteFrame(direction, bytes, count, baud); });
     if (speedAnswered) {
         shared_->post(kUserMsgSpeedAnswered);
+    }
+    if (slowLine) {
+        shared_->post(kUserMsgSlowLine);
     }
 }
 
@@ -330,5 +363,7 @@ ExchangeFacts LineObserver::exchange() const {
     facts.lastAnswered = shared_->lastAnswered;
     facts.portOpen = shared_->portOpen;
     facts.portFailed = shared_->portFailed;
+    facts.answerHold = shared_->holdWatch.finding();
+    facts.adapter = shared_->adapter;
     return facts;
 }

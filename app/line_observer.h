@@ -6,6 +6,7 @@
 // thread reads. A close or a failure is also posted to the front end's sender.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,7 +23,8 @@ class LineObserver : public iLineFacts {
     // by setPortName is opened); sender (may be null, or set later) receives
     // kUserMsgPortClosed when the port of the current connection closes,
     // kUserMsgPortFailed once when its read or write failed, and
-    // kUserMsgSpeedAnswered when the device answers after a speed order. Every
+    // kUserMsgSpeedAnswered when the device answers after a speed order, and
+    // kUserMsgSlowLine once when the line holds answers back (answer_hold.h). Every
     // open attempt begins a connection: a port of an earlier one that closes or
     // fails late (its reader abandoned at close) changes no fact and posts nothing.
     explicit LineObserver(PortOpener portOpener = {}, iWMUserSender* sender = nullptr);
@@ -42,6 +44,11 @@ class LineObserver : public iLineFacts {
     // COM3): named in the facts and in what a failed open says. Any thread; the
     // engine reads it when it opens the port.
     void setPortName(std::string portName);
+
+    // Nanoseconds on a steady clock, read when a frame is seen; a test gives
+    // its own. Set before a port is opened.
+    using Clock = std::function<int64_t()>;
+    void setClock(Clock clock);
 
     // For the engine: the front end's opener, watched.
     PortOpener opener();

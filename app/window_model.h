@@ -40,7 +40,9 @@ class WindowModel : public iMainDlgCallback {
     bool closeAsksFirst() const { return state_.closeAsks; }
 
     // A notice the line observer posted to the window's sender (kUserMsgPortClosed,
-    // kUserMsgPortFailed, kUserMsgSpeedAnswered): true when it was one, and taken.
+    // kUserMsgPortFailed, kUserMsgSpeedAnswered, kUserMsgSlowLine): true when it
+    // was one, and taken. A slow line is told below the upload status, once the
+    // upload runs.
     bool takeLineNotice(uint32_t code);
     // The page's port went away while open (its disconnect event, a failed read).
     void portLost();
@@ -69,6 +71,7 @@ class WindowModel : public iMainDlgCallback {
     void updateReportOffered();
     void showSilence(uint64_t nowMs);
     void takeSilenceBack();
+    void showSlowLine();
     void portFailed();
     void endLineWatch();
     void showRecordsNotSent();
@@ -89,5 +92,6 @@ class WindowModel : public iMainDlgCallback {
     BasicEarlyStop earlyStop_;     // of the accepted firmware image
     bool basicUploadRan_ = false;  // the connected device takes the basic upload
     bool portFailed_ = false;      // the port failed under this upload
+    bool slowLine_ = false;        // the line of this connection holds answers back
     std::string chosenShownName_;  // the file being checked or last taken, as shown
 };

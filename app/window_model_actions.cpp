@@ -71,6 +71,7 @@ void WindowModel::connect(bool use115200) {
     // A new attempt starts without the last one's explanation, before the engine
     // (in the browser) waits for the port.
     setDetail(StatusLine::Connection, std::string(), DetailKind::None);
+    slowLine_ = false;
     publish();
     engine_.connect(kChosenPort, use115200 ? kSpeedMode115200 : kSpeedMode9600,
                     state_.dataFile ? 1 : 0);
@@ -93,6 +94,7 @@ void WindowModel::upload() {
     state_.progress = {};
     silence_.start(nowMs_, line_.repliesReceived());
     publish();
+    showSlowLine();
     engine_.startUpload();
 }
 

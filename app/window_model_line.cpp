@@ -1,3 +1,4 @@
+#include "app/adapter_texts.h"
 #include "app/browser_port_texts.h"
 #include "app/front_end_texts.h"
 #include "app/step_rules.h"
@@ -10,6 +11,10 @@ bool WindowModel::takeLineNotice(uint32_t code) {
     switch (code) {
         case kUserMsgPortFailed:
             portFailed();
+            return true;
+        case kUserMsgSlowLine:
+            slowLine_ = true;
+            showSlowLine();
             return true;
         case kUserMsgPortClosed:
         case kUserMsgSpeedAnswered:
@@ -80,6 +85,20 @@ void WindowModel::takeSilenceBack() {
     // The device answers again: the upload goes on as before.
     setDetail(StatusLine::Upload, std::string(), DetailKind::None);
     applyStep(state_.step - 1);
+    publish();
+}
+
+// Judged on the first exchanges, often the handshake's: it waits for the upload,
+// whose time it tells of, and gives way to an error below the same status.
+void WindowModel::showSlowLine() {
+    if (!slowLine_ || !state_.uploadRunning ||
+        detailKinds_[static_cast<size_t>(StatusLine::Upload)] == DetailKind::Error) {
+        return;
+    }
+    const ExchangeFacts facts = line_.exchange();
+    setDetail(StatusLine::Upload,
+              slowLineNotice(facts.port, facts.answerHold, facts.adapter, thisHostSystem()),
+              DetailKind::Note);
     publish();
 }
 

@@ -2,7 +2,7 @@
 //
 //   solvane-bench --cli PATH [--wine-exe PATH --wine-com N] [--quick]
 //                 [--emulated-cli "EMULATOR OPTIONS PROGRAM"]
-//                 [--only wire|throughput|cost|scaling]
+//                 [--only wire|adapter|throughput|cost|scaling]
 //
 // Every upload runs the command line uploader as it ships (PATH) against a
 // simulated device on a pseudo-terminal that keeps the time of a real line (see
@@ -115,12 +115,14 @@ class Bench {
     int run();
 
   private:
-    Run upload(const bench::UploadCase& c, bool paced, uint32_t openBaud, const Uploader& who);
+    Run upload(const bench::UploadCase& c, bool paced, uint32_t openBaud, const Uploader& who,
+               sim::AdapterSpec adapter = sim::AdapterSpec{});
     void machine();
     void wireFigures();
     Run medianRun(const bench::UploadCase& c, const Uploader& who, int repeats,
                   std::vector<Run>& every);
     void echoFloor();
+    void adapterFigures();
     void throughput();
     void throughputRow(const std::string& label, const bench::UploadCase& c);
     void idleCost();
@@ -136,14 +138,15 @@ class Bench {
     std::vector<std::pair<std::string, Run>> pacedRuns_;  // the native paced runs
 };
 
-Run Bench::upload(const bench::UploadCase& c, bool paced, uint32_t openBaud, const Uploader& who) {
+Run Bench::upload(const bench::UploadCase& c, bool paced, uint32_t openBaud, const Uploader& who,
+                  sim::AdapterSpec adapter) {
     Run run;
     run.payloadBytes = c.payloadBytes();
     sim::DeviceConfig config = c.device;
     config.initialBaud = openBaud;
     sim::PtyServer device(config,
                           paced ? sim::PtyServer::Pace::LineRate : sim::PtyServer::Pace::Instant,
-                          sim::PtyServer::LineLog::Kept);
+                          sim::PtyServer::LineLog::Kept, adapter);
     std::string error;
     if (!device.start(error)) {
         run.problem = error;
@@ -384,6 +387,60 @@ void Bench::echoFloor() {
     std::printf("\n\n");
 }
 
+// The same paced workloads through a modelled USB adapter (sim/adapter_model.h):
+// what its latency timer costs each kind of upload. One run each.
+void Bench::adapterFigures() {
+    const size_t streamBytes = options_.quick ? 64 * 1024 : 256 * 1024;
+    const size_t dataBytes = options_.quick ? 64 * 1024 : 256 * 1024;
+    struct Workload {
+        std::string label;
+        bench::UploadCase upload;
+    };
+    const Workload workloads[] = {
+        {"basic, 1023 records, 9600 baud", bench::basicCase(1023)},
+        {"streamed, " + std::to_string(streamBytes / 1024) + " KiB, 115200 baud",
+         bench::streamedCase(3, streamBytes)},
+        {"data file, " + std::to_string(dataBytes / 1024) + " KiB, 115200 baud",
+         bench::dataFileCase(dataBytes)},
+    };
+    const struct {
+        const char* name;
+        sim::AdapterSpec spec;
+    } adapters[] = {
+        {"none", {sim::AdapterChip::None, 0}},
+        {"ftdi:1", {sim::AdapterChip::Ftdi, 1}},
+        {"ftdi:16", {sim::AdapterChip::Ftdi, 16}},
+    };
+    std::printf("## Through a USB adapter (paced device, modelled adapter)\n\n");
+    std::printf(
+        "The paced workloads above with the device's answers handed over as an FTDI chip "
+        "does: in packets of up to 62 bytes, each held until it is full or the latency timer "
+        "runs out (simulate --adapter). Measured and efficiency as above, the adapter's hold "
+        "counted in the measured time; one native run each.\n\n");
+    std::printf(
+        "| Upload | Adapter | Ideal s | Measured s | Efficiency | Times the time without "
+        "adapter | Turnaround median ms | Exchanges |\n|---|---|---|---|---|---|---|---|\n");
+    for (const Workload& w : workloads) {
+        int64_t withoutNs = 0;
+        for (const auto& adapter : adapters) {
+            const Run run = upload(w.upload, true, 9600, {"native", false}, adapter.spec);
+            if (!run.ok) {
+                std::printf("| %s | %s | failed: %s | | | | | |\n", w.label.c_str(), adapter.name,
+                            run.problem.c_str());
+                continue;
+            }
+            const bench::UploadFigures& f = run.figures;
+            withoutNs = adapter.spec.chip == sim::AdapterChip::None ? f.measuredNs : withoutNs;
+            std::printf("| %s | %s | %.3f | %.3f | **%.4f** | %.2f | %.3f | %zu |\n",
+                        w.label.c_str(), adapter.name, seconds(f.idealNs), seconds(f.measuredNs),
+                        f.efficiency(),
+                        withoutNs > 0 ? static_cast<double>(f.measuredNs) / withoutNs : 0.0,
+                        ms(bench::quantile(f.turnaroundsNs, 0.5)), f.turnaroundsNs.size());
+        }
+    }
+    std::printf("\n");
+}
+
 void Bench::throughput() {
     // The largest stream a firmware image holds: its payload is at most 1048574
     // bytes, and the stream is a whole number of chunks.
@@ -566,6 +623,9 @@ int Bench::run() {
     if (wanted("wire")) {
         wireFigures();
     }
+    if (wanted("adapter")) {
+        adapterFigures();
+    }
     if (wanted("throughput")) {
         throughput();
     }
@@ -649,7 +709,8 @@ int main(int argc, char** argv) {
             options.quick = true;
         } else if (arg == "--only" && i + 1 < argc) {
             options.only = argv[++i];
-            if (options.only != "wire" && options.only != "throughput" && options.only != "cost" &&
+            if (options.only != "wire" && options.only != "adapter" &&
+                options.only != "throughput" && options.only != "cost" &&
                 options.only != "scaling") {
                 options.cli.clear();
                 break;
@@ -663,7 +724,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: solvane-bench --cli PATH [--wine-exe PATH [--wine-com N]] [--quick]\n"
                      "                     [--emulated-cli \"EMULATOR OPTIONS PROGRAM\"]\n"
-                     "                     [--only wire|throughput|cost|scaling]\n");
+                     "                     [--only wire|adapter|throughput|cost|scaling]\n");
         return 2;
     }
     return Bench(options).run();

@@ -3,7 +3,8 @@
 // its path as the first line, and at the end prints one line of JSON with the
 // upload's figures on the device's own clock (the same reading of the line's log
 // as solvane-bench's), and writes what it received into --record's folder.
-//   solvane-line-device [--record DIR] [NAME=VALUE]...
+//   solvane-line-device [--record DIR] [--adapter CHIP] [NAME=VALUE]...
+// --adapter: as simulate's (ftdi[:MS], ch340, none).
 // NAME=VALUE: the device options of `solvane-upload simulate`, by name
 // (identification=0x00010007, initial-baud=115200).
 #include <signal.h>
@@ -42,10 +43,18 @@ int main(int argc, char** argv) {
     sim::DeviceConfig config;
     std::string record;
     std::string error;
+    sim::AdapterSpec adapter;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--record" && i + 1 < argc) {
             record = argv[++i];
+            continue;
+        }
+        if (argument == "--adapter" && i + 1 < argc) {
+            if (!sim::parseAdapterSpec(argv[++i], adapter, error)) {
+                std::fprintf(stderr, "solvane-line-device: %s\n", error.c_str());
+                return 2;
+            }
             continue;
         }
         const size_t equals = argument.find('=');
@@ -64,7 +73,8 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    sim::PtyServer device(config, sim::PtyServer::Pace::LineRate, sim::PtyServer::LineLog::Kept);
+    sim::PtyServer device(config, sim::PtyServer::Pace::LineRate, sim::PtyServer::LineLog::Kept,
+                          adapter);
     if (!device.start(error)) {
         std::fprintf(stderr, "solvane-line-device: %s\n", error.c_str());
         return 1;

@@ -1,9 +1,9 @@
 #pragma once
 // Before an upload: a USB adapter whose driver holds each answer back long
 // enough to slow the upload, told once with the way to lower it, where the
-// program cannot lower it itself.
+// program cannot lower it itself. True when it told one.
 #include <string>
 
 class iUploadOutput;
 
-void tellSlowAdapter(const std::string& port, iUploadOutput& output);
+bool tellSlowAdapter(const std::string& port, iUploadOutput& output);

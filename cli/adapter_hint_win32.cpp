@@ -5,10 +5,12 @@
 
 // Windows: the FTDI driver keeps its latency timer per adapter and lets no
 // program change it; only the user can, in Device Manager.
-void tellSlowAdapter(const std::string& port, iUploadOutput& output) {
+bool tellSlowAdapter(const std::string& port, iUploadOutput& output) {
     const int latencyTimerMs = ftdiLatencyTimerMs(port);
     if (latencyTimerSlowsUploads(latencyTimerMs)) {
         output.causedDiagnostic("slow-adapter",
                                 windowsLatencyTimerHint(comPortName(port), latencyTimerMs));
+        return true;
     }
+    return false;
 }

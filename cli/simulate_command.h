@@ -1,7 +1,7 @@
 #pragma once
-// solvane-upload simulate [device options] [--pace] [--record DIR]: serves a simulated
-// device on a new pseudo-terminal until interrupted (native build only). The
-// device options are the simulator's own table, one --name per entry.
+// solvane-upload simulate [device options] [--pace] [--adapter CHIP] [--record DIR]: serves a
+// simulated device on a new pseudo-terminal until interrupted (native build only). The device
+// options are the simulator's own table, one --name per entry.
 #include <string>
 
 #include "sim/device_config.h"
@@ -13,7 +13,8 @@ class App;
 struct SimulateOptions {
     CLI::App* command = nullptr;  // the parsed subcommand, for its device options
     std::string recordFolder;
-    bool pace = false;  // keep line time, as a real serial line does
+    bool pace = false;             // keep line time, as a real serial line does
+    std::string adapter = "none";  // the USB adapter modelled: sim::parseAdapterSpec
 };
 
 CLI::App* addSimulateCommand(CLI::App& app, SimulateOptions& options);

@@ -44,7 +44,9 @@ int writeRecord(const sim::PtyServer& server, const std::string& folder) {
 int runSimulate(const SimulateOptions& options) {
     sim::DeviceConfig config;
     std::string error;
-    if (!deviceConfigFrom(*options.command, config, error)) {
+    sim::AdapterSpec adapter;
+    if (!deviceConfigFrom(*options.command, config, error) ||
+        !sim::parseAdapterSpec(options.adapter, adapter, error)) {
         std::fprintf(stderr,
                      "solvane-upload: %s\nRun 'solvane-upload simulate --help' for usage.\n",
                      error.c_str());
@@ -53,7 +55,8 @@ int runSimulate(const SimulateOptions& options) {
     StopRequest stop;
     InterruptWatch interruptWatch([&stop] { stop.raise(); });
     sim::PtyServer server(
-        config, options.pace ? sim::PtyServer::Pace::LineRate : sim::PtyServer::Pace::Instant);
+        config, options.pace ? sim::PtyServer::Pace::LineRate : sim::PtyServer::Pace::Instant,
+        sim::PtyServer::LineLog::Off, adapter);
     if (!server.start(error)) {
         std::fprintf(stderr, "Error: cannot create a pseudo-terminal: %s\n", error.c_str());
         return kExitDeviceFailed;
@@ -61,10 +64,13 @@ int runSimulate(const SimulateOptions& options) {
     // Scripts read the path from the first line, so it goes out at once.
     std::printf("%s\n", server.devicePath().c_str());
     std::fflush(stdout);
+    const std::string through = adapter.chip == sim::AdapterChip::None
+                                    ? std::string()
+                                    : " through a modelled " + options.adapter + " adapter";
     std::fprintf(stderr,
-                 "Simulated device 0x%08X (device type %u) serving on %s%s; Ctrl-C ends it.\n",
+                 "Simulated device 0x%08X (device type %u) serving on %s%s%s; Ctrl-C ends it.\n",
                  config.identification, config.deviceType(), server.devicePath().c_str(),
-                 options.pace ? " at line rate" : "");
+                 options.pace ? " at line rate" : "", through.c_str());
     stop.wait();
     server.stop();
     return writeRecord(server, options.recordFolder);

@@ -24,6 +24,13 @@ CLI::App* addSimulateCommand(CLI::App& app, SimulateOptions& options) {
                       "Keep line time: every byte takes 10 bit times at the line's speed, so "
                       "an upload takes as long as on a real line");
     command
+        ->add_option("--adapter", options.adapter,
+                     "Deliver the device's answers as a USB adapter's chip does: ftdi[:MS] "
+                     "holds them in packets of up to 62 bytes until its latency timer "
+                     "(default 16 ms) runs out, ch340 in packets of up to 32 bytes until the "
+                     "line is quiet for three byte times; none (the default) at once")
+        ->type_name("CHIP");
+    command
         ->add_option("--record", options.recordFolder,
                      "On exit, write what the device received into this folder")
         ->type_name("DIR");
@@ -49,7 +56,7 @@ bool deviceConfigFrom(const CLI::App& command, sim::DeviceConfig& config, std::s
     std::map<const CLI::Option*, size_t> used;
     for (const CLI::Option* option : command.parse_order()) {
         if (option->get_lnames().empty() || option->get_lnames()[0] == "record" ||
-            option->get_lnames()[0] == "pace") {
+            option->get_lnames()[0] == "pace" || option->get_lnames()[0] == "adapter") {
             continue;
         }
         const std::string& name = option->get_lnames()[0];

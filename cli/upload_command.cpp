@@ -193,6 +193,8 @@ void UploadSession::waitUntilFinished(int timeoutSeconds) {
                     flow.onPortFailed();
                 } else if (message.code == kUserMsgSpeedAnswered) {
                     flow.onSpeedAnswered();
+                } else if (message.code == kUserMsgSlowLine) {
+                    flow.onSlowLine();
                 } else {
                     app.model().dispatchUserMessage(message.code, message.value);
                 }
@@ -233,6 +235,7 @@ struct AttemptResult {
     int exitCode = kExitDeviceFailed;
     bool retriable = false;
     uint32_t deviceSpeed = 0;  // where the device listens, as far as its answers tell
+    bool slowLineTold = false;
 };
 
 AttemptResult runAttempt(const std::u16string& path, const UploadOptions& options,
@@ -244,7 +247,7 @@ AttemptResult runAttempt(const std::u16string& path, const UploadOptions& option
         return {};  // the engine could not even start
     }
     return {session.flow.exitCode(), session.flow.retriable(),
-            session.lineWatch.exchange().deviceBaud};
+            session.lineWatch.exchange().deviceBaud, session.flow.slowLineTold()};
 }
 
 // The device finishes or abandons what it was doing before it hears us again;
@@ -282,10 +285,11 @@ int uploadWithRetries(const std::u16string& path, const UploadOptions& options,
             return endInterrupted(output, "Interrupted while waiting for the port.");
         }
         if (attempt == 1) {
-            tellSlowAdapter(options.port, output);
+            settings.slowAdapterTold = tellSlowAdapter(options.port, output);
         }
         const AttemptResult result =
             runAttempt(path, attemptOptions, settings, interrupts, output, record);
+        settings.slowAdapterTold = settings.slowAdapterTold || result.slowLineTold;
         if (result.exitCode == kExitSuccess || !result.retriable || !settings.retryLeft) {
             return result.exitCode;
         }

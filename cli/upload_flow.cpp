@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/adapter_texts.h"
 #include "app/front_end_texts.h"
 #include "cli/connection_advice.h"
 #include "cli/exit_codes.h"
@@ -174,6 +175,19 @@ void UploadFlow::onSpeedAnswered() {
     if (awaitingLeave_) {
         stopAwaitingLeave();
     }
+}
+
+void UploadFlow::onSlowLine() {
+    if (slowLineTold_ || settings_.slowAdapterTold || facts_ == nullptr) {
+        return;
+    }
+    const ExchangeFacts facts = facts_->exchange();
+    if (!facts.answerHold.slow) {
+        return;
+    }
+    slowLineTold_ = true;
+    output_.causedDiagnostic("slow-adapter", slowLineNotice(facts.port, facts.answerHold,
+                                                            facts.adapter, thisHostSystem()));
 }
 
 void UploadFlow::onTimeOut() {

@@ -22,6 +22,9 @@ class UploadFlow : public iNotificationHandler {
         bool retryLeft = false;
         // Where a basic upload of the file stops early, told after it finished.
         BasicEarlyStop basicStop;
+        // A slow adapter was told of already (before the upload, or in an
+        // earlier attempt): a slow line is not told again.
+        bool slowAdapterTold = false;
     };
     enum class Phase { Connecting, Uploading, Closing, Finished };
     enum class Command { None, StartUpload, Disconnect };
@@ -37,6 +40,10 @@ class UploadFlow : public iNotificationHandler {
     void onPortFailed();
     // The device answered after a speed order: it listens at the new speed.
     void onSpeedAnswered();
+    // The line observer judged the line slow: told once, on standard error (a
+    // diagnostic with cause slow-adapter in --json), with the fix.
+    void onSlowLine();
+    bool slowLineTold() const { return slowLineTold_; }
     // No message and no answer from the device before the deadline.
     void onTimeOut();
     void onInterrupt();
@@ -78,6 +85,7 @@ class UploadFlow : public iNotificationHandler {
     // keeps the port open for the bootloader's answer, otherwise it closes it.
     bool bootloaderAbsent_ = false;
     bool awaitingLeave_ = false;
+    bool slowLineTold_ = false;
     uint16_t deviceType_ = 0;  // from the BootInfo; 0 before it
 };
 

@@ -3,7 +3,7 @@
 # Builds the native uploader (Release) in build/bench and, unless --no-wine, the
 # Windows uploader in build/bench-win to run under Wine beside it. The figures go
 # to standard output and to build/bench/results.md.
-#   scripts/bench.sh [--quick] [--no-wine] [--only wire|throughput|cost|scaling]
+#   scripts/bench.sh [--quick] [--no-wine] [--only wire|adapter|throughput|cost|scaling]
 # Run it on a quiet machine: the figures are about latency, and other work on the
 # same cores shows up in them.
 set -euo pipefail
@@ -16,7 +16,7 @@ while [ $# -gt 0 ]; do
     --quick) quick=(--quick) ;;
     --no-wine) wine=0 ;;
     --only) only=(--only "${2:-}"); shift ;;
-    *) echo "usage: $0 [--quick] [--no-wine] [--only wire|throughput|cost|scaling]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--quick] [--no-wine] [--only wire|adapter|throughput|cost|scaling]" >&2; exit 2 ;;
   esac
   shift
 done

@@ -8,7 +8,12 @@
 # (the driver's latency timer for COM99) is there for the second upload at 16 ms
 # and for a third at 1 ms: only the first of those two says before the upload
 # that the adapter slows it, and neither upload without the entry says so. The
-# third upload starts before COM99 is there and waits for it (--wait).
+# third upload starts before COM99 is there and waits for it (--wait). Two more go
+# through a modelled FTDI adapter at 16 ms on a paced line (simulate --pace
+# --adapter ftdi:16): without the registry entry the program finds the slow line
+# from the answers and tells it once with the Device Manager steps; with the entry
+# at 16 ms the hint before the upload says it, and the line's finding is not told
+# again.
 #   scripts/cli-wine-e2e.sh [NATIVE_BUILD_DIR] [WINDOWS_BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -49,10 +54,12 @@ trap cleanup EXIT
 sample=$(winepath -w "$work/sample.bin")
 
 # With a fourth argument, the COM port appears only after the upload has started
-# waiting for it (--wait), as an adapter plugged in late does.
+# waiting for it (--wait), as an adapter plugged in late does. A fifth is the
+# simulated device's line and adapter options.
 upload_through() {
-  local port=$1 baud=$2 device_baud=$3 late=${4:-} record=$work/received-$2
-  "$native/solvane-upload" simulate --initial-baud "$device_baud" --record "$record" \
+  local port=$1 baud=$2 device_baud=$3 late=${4:-} line_options=${5:-} record=$work/received-$2
+  # shellcheck disable=SC2086 # the line options are words
+  "$native/solvane-upload" simulate --initial-baud "$device_baud" --record "$record" $line_options \
     >"$work/simulator.out" 2>/dev/null &
   simulator=$!
   for _ in $(seq 1 100); do
@@ -103,11 +110,32 @@ expect_hint() {
   echo "Latency timer hint as expected: OK"
 }
 
+# Whether the line's own finding was told, and how often.
+expect_slow_line() {
+  local told
+  told=$(grep -c "the USB adapter holds them back" "$work/upload.err" || true)
+  if [ "$told" != "$1" ]; then
+    echo "$0: the slow line was told $told times, not $1" >&2
+    exit 1
+  fi
+  if [ "$1" = 1 ] && ! grep -q "Advanced, Latency Timer (msec): 1" "$work/upload.err"; then
+    echo "$0: the slow line was told without the Device Manager steps" >&2
+    exit 1
+  fi
+  echo "Slow line told $1 time(s) as expected: OK"
+}
+
 upload_through 'COM99' 9600 9600
 expect_hint ''
+expect_slow_line 0
+upload_through 'COM99' 115200 115200 '' '--pace --adapter ftdi:16'
+expect_slow_line 1
 enter_ftdi_adapter 16
 upload_through '\\.\COM99' 115200 115200
 expect_hint 16
+upload_through 'COM99' 115200 115200 '' '--pace --adapter ftdi:16'
+expect_hint 16
+expect_slow_line 0
 enter_ftdi_adapter 1
 upload_through 'com99' 9600 9600 late
 expect_hint ''

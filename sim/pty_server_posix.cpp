@@ -57,8 +57,12 @@ void closeFd(int& fd) {
 
 }  // namespace
 
-PtyServer::PtyServer(const DeviceConfig& config, Pace pace, LineLog log)
-    : core_(config), pace_(pace), log_(log) {
+PtyServer::PtyServer(const DeviceConfig& config, Pace pace, LineLog log, AdapterSpec adapter)
+    : core_(config),
+      pace_(pace),
+      log_(log),
+      adapterModelled_(adapter.chip != AdapterChip::None),
+      adapter_(adapter) {
     if (log_ == LineLog::Kept) {
         lineLog_.reserve(kLineLogReserve);
     }
@@ -213,9 +217,7 @@ bool PtyServer::handleInput() {
     bool written = true;
     if (!hungUp && !reply_.empty()) {
         int64_t lateNs = 0;
-        written = pace_ == Pace::LineRate
-                      ? writePaced(reply_.data(), reply_.size(), replyBaud, receiveFree_, lateNs)
-                      : writeAll(reply_.data(), reply_.size());
+        written = sendAnswer(reply_.data(), reply_.size(), replyBaud, lateNs);
         std::lock_guard<std::mutex> lock(mutex_);
         logEvent(LineEvent{LineEvent::Reply, monotonicNs(), static_cast<uint32_t>(reply_.size()),
                            replyBaud, 0, lateNs});
@@ -275,11 +277,17 @@ void PtyServer::announce() {
         baud = core_.lineBaud();
         core_.announceBootloader(reply_);
     }
-    writeAll(reply_.data(), reply_.size());
+    // Unasked: it leaves from now, not after a request.
+    int64_t lateNs = 0;
+    if (adapterModelled_) {
+        writeThroughAdapter(reply_.data(), reply_.size(), baud, monotonicNs(), lateNs);
+    } else {
+        writeAll(reply_.data(), reply_.size());
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         logEvent(LineEvent{LineEvent::Reply, monotonicNs(), static_cast<uint32_t>(reply_.size()),
-                           baud, 0, 0});
+                           baud, 0, lateNs});
     }
     changed_.notify_all();
 }
@@ -306,6 +314,44 @@ bool PtyServer::writeAll(const uint8_t* bytes, size_t count) {
         if (fds[0].revents != 0) {
             return true;
         }
+    }
+    return true;
+}
+
+// The answer leaves at the line rate when paced (its first byte due a byte time
+// after the request's last arrived), at once otherwise, and passes through the
+// adapter when one is modelled.
+bool PtyServer::sendAnswer(const uint8_t* bytes, size_t count, uint32_t baud, int64_t& lateNs) {
+    if (adapterModelled_) {
+        return writeThroughAdapter(bytes, count, baud, receiveFree_, lateNs);
+    }
+    if (pace_ == Pace::LineRate) {
+        return writePaced(bytes, count, baud, receiveFree_, lateNs);
+    }
+    return writeAll(bytes, count);
+}
+
+// Paced, the answer's first byte is off the line a byte time after lineFreeNs;
+// unpaced, it all reaches the adapter now. Each packet the adapter hands over is
+// written when it is due; lateNs is how late the last one was written.
+bool PtyServer::writeThroughAdapter(const uint8_t* bytes, size_t count, uint32_t baud,
+                                    int64_t lineFreeNs, int64_t& lateNs) {
+    const bool paced = pace_ == Pace::LineRate;
+    const int64_t perByte = paced ? std::max<int64_t>(byteNs(baud), 1) : 0;
+    const int64_t firstByte = paced ? lineFreeNs + perByte : monotonicNs();
+    adapter_.setByteNs(byteNs(baud));
+    AnswerThroughAdapter answer(adapter_, firstByte, perByte, count);
+    AdapterDelivery packet{};
+    size_t sent = 0;
+    while (answer.next(packet)) {
+        if (!waitUntil(packet.ns, stopRead_, true)) {
+            return true;  // stopping
+        }
+        lateNs = monotonicNs() - packet.ns;
+        if (!writeAll(bytes + sent, packet.bytes)) {
+            return false;
+        }
+        sent += packet.bytes;
     }
     return true;
 }

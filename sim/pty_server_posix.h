@@ -12,6 +12,11 @@
 // request's last byte arrived. The serving thread asks for real-time priority then
 // (granted only with the right to it), as a UART is never descheduled.
 //
+// With an adapter modelled (sim/adapter_model.h), the bytes the device sends
+// reach the terminal as that chip hands them over: paced, they come off the line
+// at the line rate and the adapter holds them from there; unpaced, they reach it
+// all at once and it holds them still.
+//
 // With the line log kept, it notes when each piece of the conversation crossed the
 // line (sim/line_event.h), from which the benchmarks compute wire efficiency and
 // turnaround.
@@ -24,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/adapter_model.h"
 #include "sim/device_config.h"
 #include "sim/device_content.h"
 #include "sim/device_core.h"
@@ -39,7 +45,7 @@ class PtyServer {
     enum class LineLog { Off, Kept };
 
     explicit PtyServer(const DeviceConfig& config, Pace pace = Pace::Instant,
-                       LineLog log = LineLog::Off);
+                       LineLog log = LineLog::Off, AdapterSpec adapter = AdapterSpec{});
     ~PtyServer();
     PtyServer(const PtyServer&) = delete;
     PtyServer& operator=(const PtyServer&) = delete;
@@ -69,6 +75,9 @@ class PtyServer {
     bool announcementPending() const;
     void announce();
     bool writeAll(const uint8_t* bytes, size_t count);
+    bool sendAnswer(const uint8_t* bytes, size_t count, uint32_t baud, int64_t& lateNs);
+    bool writeThroughAdapter(const uint8_t* bytes, size_t count, uint32_t baud, int64_t lineFreeNs,
+                             int64_t& lateNs);
     bool writePaced(const uint8_t* bytes, size_t count, uint32_t baud, int64_t requestEnd,
                     int64_t& lateNs);
     void logEvent(const LineEvent& event);
@@ -81,6 +90,8 @@ class PtyServer {
     std::vector<LineEvent> lineLog_;  // under mutex_
     const Pace pace_;
     const LineLog log_;
+    const bool adapterModelled_;
+    AdapterModel adapter_;  // serving thread only
     std::atomic<bool> realTime_{false};
     int64_t receiveFree_ = 0;  // paced: when the receiving line is next idle
     // Serving thread only: what the terminal handed over, and the device's answer.

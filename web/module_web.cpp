@@ -89,7 +89,7 @@ EMSCRIPTEN_KEEPALIVE void solvane_port_over_usb(int overUsb) {
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_connect(int use115200) {
-    session->web.window().connect(use115200 != 0);
+    session->web.connect(use115200 != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_disconnect() {

@@ -1,19 +1,34 @@
 #include "web/page_line_facts.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/browser_port_texts.h"
 #include "app/usb_adapter_texts.h"
 
-void PageLineFacts::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
+namespace {
+
+// The browser's monotonic clock (performance.now underneath), in nanoseconds.
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+bool PageLineFacts::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
+    const int64_t now = steadyNs();
     if (direction == TraceDirection::Sent) {
+        holdWatch_.requestSent(now, count, link_.baud());
         lastSentLength_ = std::min(count, lastSent_.size());
         std::copy(bytes, bytes + lastSentLength_, lastSent_.begin());
         lastSentBaud_ = link_.baud();
         ++framesSent_;
-    } else {
-        ++repliesReceived_;
+        return false;
     }
+    ++repliesReceived_;
+    return holdWatch_.answerReceived(now, count, link_.baud()) && holdWatch_.finding().slow;
 }
 
 PortNotice PageLineFacts::openFailure() const {
@@ -29,5 +44,6 @@ ExchangeFacts PageLineFacts::exchange() const {
     facts.framesSent = framesSent_;
     facts.repliesReceived = repliesReceived_;
     facts.portOpen = link_.open();
+    facts.answerHold = holdWatch_.finding();
     return facts;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the page's window learns about the browser's port: why the last open
-// failed (kept by the link), and the exchange as the frame trace sees it.
+// failed (kept by the link), the exchange as the frame trace sees it, and how
+// long the line holds the device's answers (app/answer_hold.h).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +14,11 @@ class PageLineFacts : public iLineFacts {
   public:
     explicit PageLineFacts(const WebSerialLink& link) : link_(link) {}
 
-    // Every frame either way, from the drive's trace.
-    void noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
+    // The user connects: the first exchanges of the new connection are judged.
+    void newConnection() { holdWatch_.reset(); }
+    // Every frame either way, from the drive's trace. True once a connection,
+    // when this frame's exchange judged the line slow.
+    bool noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
 
     // The page's own USB drivers carry the bytes, not the browser's serial ports.
     void setOverUsb(bool overUsb) { overUsb_ = overUsb; }
@@ -32,5 +36,6 @@ class PageLineFacts : public iLineFacts {
     uint32_t lastSentBaud_ = 0;
     size_t framesSent_ = 0;
     size_t repliesReceived_ = 0;
+    AnswerHoldWatch holdWatch_;
     bool overUsb_ = false;
 };

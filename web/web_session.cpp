@@ -64,11 +64,18 @@ std::string WebSession::reportText(const std::string& userAgent) const {
 void WebSession::traceFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
     noteLinkChanges();
     record_.noteFrame(direction, bytes, count, drive_.link().baud());
-    line_.noteFrame(direction, bytes, count);
+    if (line_.noteFrame(direction, bytes, count)) {
+        window_.takeLineNotice(kUserMsgSlowLine);
+    }
     if (direction == TraceDirection::Received) {
         // An answer takes a silence hint back at once, not at the next tick.
         window_.tick(nowMs());
     }
+}
+
+void WebSession::connect(bool use115200) {
+    line_.newConnection();
+    window_.connect(use115200);
 }
 
 void WebSession::tick() {

@@ -23,6 +23,8 @@ class WebSession {
 
     // The file the user picked or dropped, by the name the user knows it by.
     void chooseFile(const std::string& name, const uint8_t* bytes, size_t count);
+    // The user's Connect: the window's, and a new connection for the line's facts.
+    void connect(bool use115200);
     // Which of the page's ports Connect chose: the browser's serial port, or a USB
     // adapter driven by the page itself (its failures have their own fixes).
     void portOverUsb(bool overUsb) { line_.setOverUsb(overUsb); }

@@ -121,8 +121,13 @@ class DesktopUploadTest : public QObject {
 
     // The device is served first; the program lists it among the machine's ports.
     // opener: the port opener the program is given; the system's when empty.
-    void start(const sim::DeviceConfig& config, PortOpener opener = {}) {
-        device_ = std::make_unique<sim::PtyServer>(config);
+    // With an adapter modelled, the device keeps line time and answers through it.
+    void start(const sim::DeviceConfig& config, PortOpener opener = {},
+               sim::AdapterSpec adapter = sim::AdapterSpec{}) {
+        const bool paced = adapter.chip != sim::AdapterChip::None;
+        device_ = std::make_unique<sim::PtyServer>(
+            config, paced ? sim::PtyServer::Pace::LineRate : sim::PtyServer::Pace::Instant,
+            sim::PtyServer::LineLog::Off, adapter);
         std::string error;
         QVERIFY2(device_->start(error), error.c_str());
         const std::string path = device_->devicePath();
@@ -279,6 +284,39 @@ class DesktopUploadTest : public QObject {
             session_->shutDown();
             QCOMPARE(threadCount(), threadsBefore + 1);  // the device's own thread
             session_.reset();
+        }
+    }
+
+    // Through an adapter that holds every answer 16 ms the window says so below
+    // the upload status, with the fix; through one at 1 ms it says nothing.
+    void aSlowAdapterIsToldBelowTheUploadStatus() {
+        const struct {
+            uint32_t latencyMs;
+            bool told;
+        } cases[] = {{16, true}, {1, false}};
+        for (const auto& adapter : cases) {
+            qInfo("ftdi:%u", adapter.latencyMs);
+            finish();
+            const UploadCase c = streamedAt115200();
+            start(c.config, {}, sim::AdapterSpec{sim::AdapterChip::Ftdi, adapter.latencyMs});
+            chooseFile(c.file());
+            connectAndWaitReady(c);
+            press(window(), "startUpload");
+            QTRY_COMPARE_WITH_TIMEOUT(statusLine(window(), 3), statusText(kStatusUploadFinished),
+                                      kDeadlineMs);
+            const QString told = detail(window(), 3);
+            if (adapter.told) {
+                QVERIFY2(told.contains(QStringLiteral("the USB adapter holds them back")),
+                         qPrintable(told));
+                QVERIFY2(
+                    told.contains(QStringLiteral(R"(DRIVER=="ftdi_sio", ATTR{latency_timer}="1")")),
+                    qPrintable(told));
+            } else {
+                QCOMPARE(told, QString());
+            }
+            QVERIFY(device_->waitFor([&](const sim::DeviceContent& d) { return c.deviceHasAll(d); },
+                                     std::chrono::milliseconds(kDeadlineMs)));
+            QVERIFY2(device_->snapshot().stream == c.firmware.stream, "stream differs");
         }
     }
 

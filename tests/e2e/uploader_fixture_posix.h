@@ -29,8 +29,11 @@ class UploaderTest : public ::testing::Test {
     }
 
     // Starts the simulated device; its path is what --port takes.
-    std::string startDevice(const sim::DeviceConfig& config) {
-        device_ = std::make_unique<sim::PtyServer>(config);
+    std::string startDevice(const sim::DeviceConfig& config,
+                            sim::PtyServer::Pace pace = sim::PtyServer::Pace::Instant,
+                            sim::AdapterSpec adapter = sim::AdapterSpec{}) {
+        device_ =
+            std::make_unique<sim::PtyServer>(config, pace, sim::PtyServer::LineLog::Off, adapter);
         std::string error;
         EXPECT_TRUE(device_->start(error)) << error;
         return device_->devicePath();

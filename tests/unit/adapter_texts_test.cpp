@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/adapter_texts.h"
 
@@ -39,6 +40,85 @@ TEST(AdapterTextsTest, OnlyATimerAboveTwoMillisecondsSlowsUploads) {
     } cases[] = {{-1, false}, {0, false}, {1, false}, {2, false}, {3, true}, {16, true}};
     for (const auto& c : cases) {
         EXPECT_EQ(latencyTimerSlowsUploads(c.latencyTimerMs), c.slows) << c.latencyTimerMs;
+    }
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A slow line is told with its cost and the fix where the program runs: on
+// Linux what opening the port tried, and the rule only where that did not take.
+TEST(AdapterTextsTest, ASlowLineIsToldWithItsCostAndTheFixOnTheSystem) {
+    const char* rule =
+        "ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", "
+        "ATTR{latency_timer}=\"1\"";
+    const char* sysfs = "echo 1 | sudo tee /sys/bus/usb-serial/devices/ttyUSB0/latency_timer";
+    const char* deviceManager =
+        "Device Manager, Ports (COM & LPT), the adapter's port (COM3), Properties, Port "
+        "Settings, Advanced, Latency Timer (msec): 1";
+    AdapterLatency notTaken;
+    notTaken.flagsKnown = true;
+    notTaken.requested = true;
+    notTaken.adapter = {AdapterChip::Ftdi, 16};
+    AdapterLatency taken = notTaken;
+    taken.taken = true;
+    AdapterLatency unknown;  // a driver that reports no flags
+    struct Case {
+        const char* what;
+        std::string port;
+        AdapterLatency adapter;
+        HostSystem system;
+        std::vector<std::string> said;
+        std::vector<std::string> notSaid;
+    };
+    const Case cases[] = {
+        {"Linux, low latency not taken",
+         "/dev/ttyUSB0",
+         notTaken,
+         HostSystem::Linux,
+         {"asked of the driver of /dev/ttyUSB0 (its latency timer is 16 ms) and not taken", rule,
+          sysfs},
+         {"Device Manager"}},
+        {"Linux, a driver that does not say",
+         "/dev/ttyUSB0",
+         unknown,
+         HostSystem::Linux,
+         {"not taken", rule, sysfs},
+         {"latency timer is"}},
+        {"Linux, low latency taken",
+         "/dev/ttyUSB0",
+         taken,
+         HostSystem::Linux,
+         {"low-latency mode (asked for and taken)", "CH340"},
+         {rule, "sudo tee"}},
+        {"Windows", "COM3", unknown, HostSystem::Windows, {deviceManager}, {rule}},
+        {"the page",
+         "",
+         unknown,
+         HostSystem::Browser,
+         {"The page cannot change the adapter", rule,
+          "/sys/bus/usb-serial/devices/<ttyUSBn>/latency_timer", "Latency Timer (msec): 1"},
+         {}},
+    };
+    AnswerHold hold;
+    hold.judged = true;
+    hold.slow = true;
+    hold.holdNs = 15'600'000;
+    hold.wireNs = 7'800'000;  // 16 ms on 8 ms of wire: three times as long
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = slowLineNotice(c.port, hold, c.adapter, c.system);
+        EXPECT_TRUE(contains(text, "about 16 ms late (the median of the first 8 exchanges)"))
+            << text;
+        EXPECT_TRUE(contains(text, "about 16 s more for every 1000 exchanges")) << text;
+        EXPECT_TRUE(contains(text, "takes 3.0 times as long as its bytes need")) << text;
+        for (const std::string& part : c.said) {
+            EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
+        }
+        for (const std::string& part : c.notSaid) {
+            EXPECT_FALSE(contains(text, part)) << part << "\n" << text;
+        }
     }
 }
 

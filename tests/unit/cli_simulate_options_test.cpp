@@ -15,6 +15,7 @@ struct Parsed {
     sim::DeviceConfig config;
     std::string error;
     std::string record;
+    std::string adapter;
 };
 
 Parsed parse(std::vector<std::string> arguments) {
@@ -27,6 +28,7 @@ Parsed parse(std::vector<std::string> arguments) {
     Parsed parsed;
     parsed.ok = deviceConfigFrom(*options.command, parsed.config, parsed.error);
     parsed.record = options.recordFolder;
+    parsed.adapter = options.adapter;
     return parsed;
 }
 
@@ -42,13 +44,14 @@ TEST(SimulateOptionsTest, AppliesOptionsInTheOrderGiven) {
 
 TEST(SimulateOptionsTest, FlagsAndValuesReachTheDevice) {
     const Parsed parsed = parse({"--wrong-check-byte", "--block-size", "64", "--initial-baud",
-                                 "115200", "--record", "out"});
+                                 "115200", "--record", "out", "--adapter", "ftdi:1"});
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_TRUE(parsed.config.faults.wrongCheckByte);
     EXPECT_FALSE(parsed.config.faults.wrongEcho);
     EXPECT_EQ(parsed.config.blockSize, 64);
     EXPECT_EQ(parsed.config.initialBaud, 115200u);
     EXPECT_EQ(parsed.record, "out");
+    EXPECT_EQ(parsed.adapter, "ftdi:1");
 }
 
 TEST(SimulateOptionsTest, RefusesValuesTheDeviceDoesNotTake) {
@@ -64,6 +67,7 @@ TEST(SimulateOptionsTest, WithoutOptionsTheDeviceIsTheDefaultHandset) {
     ASSERT_TRUE(parsed.ok);
     EXPECT_EQ(parsed.config.identification, sim::kDefaultIdentification);
     EXPECT_EQ(parsed.config.initialBaud, sim::kLowSpeed);
+    EXPECT_EQ(parsed.adapter, "none");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/adapter_texts.h"
 #include "app/browser_port_texts.h"
 #include "app/file_choice_texts.h"
 #include "app/front_end_texts.h"
@@ -181,6 +182,19 @@ Act reply() {
 Act lineNotice(uint32_t code) {
     return [code](Rig& rig) { EXPECT_TRUE(rig.model.takeLineNotice(code)); };
 }
+// The observer judged the line: it holds answers 15.6 ms on 7.8 ms of wire.
+AnswerHold slowHold() {
+    AnswerHold hold;
+    hold.judged = true;
+    hold.slow = true;
+    hold.holdNs = 15'600'000;
+    hold.wireNs = 7'800'000;
+    return hold;
+}
+const Act kSlowLine = [](Rig& rig) {
+    rig.line.facts.answerHold = slowHold();
+    EXPECT_TRUE(rig.model.takeLineNotice(kUserMsgSlowLine));
+};
 Act openFailureSays(const std::string& text) {
     return [text](Rig& rig) { rig.line.failure = {"not-found", text}; };
 }
@@ -575,8 +589,27 @@ TEST(WindowModelTest, ADeviceThatFallsSilentOrAPortThatGoesAway) {
         atStepThree().port(statusText(15)).upload("Uploading: 1/9").counted(1, 9).running();
     const std::string hint = silentDeviceHint(10, kLastSent.data(), kLastSent.size(), 115200);
     const std::string wentAway = portWentAwayText(kPort);
+    const std::string slow = slowLineNotice(kPort, slowHold(), AdapterLatency{}, thisHostSystem());
     const Case cases[] = {
         {"quiet, not yet silent", from({tickAt(10999)}), busy},
+        {"a slow line is told below the upload status", from({kSlowLine}),
+         Expect(busy).upload("Uploading: 1/9", slow)},
+        {"a slow line judged before the upload is told once it runs",
+         {firmware(), bootInfo(3, 1), kSlowLine, tickAt(1000), kUpload, progress(1, 9),
+          kForgetCommands},
+         Expect(busy).upload("Uploading: 1/9", slow)},
+        {"a slow line waits at step 3",
+         {firmware(), bootInfo(3, 1), kForgetCommands, kSlowLine},
+         atStepThree().port(statusText(15))},
+        {"the port failing takes the slow line's place",
+         from({kSlowLine, lineNotice(kUserMsgPortFailed)}),
+         Expect(busy)
+             .upload("Uploading: 1/9", wentAway)
+             .enables("DU")
+             .focusOn(FocusTarget::Disconnect)
+             .report("U")},
+        {"the silence hint takes its place too", from({kSlowLine, tickAt(11000)}),
+         Expect(busy).upload("Uploading: 1/9", hint).enables("DU").report("U")},
         {"silent for the limit", from({tickAt(11000)}),
          Expect(busy).upload("Uploading: 1/9", hint).enables("DU").report("U")},
         {"an answer takes it back", from({tickAt(11000), reply(), tickAt(11200)}), busy},

@@ -139,6 +139,34 @@ const kCases = [
         },
     },
     {
+        name: 'through an adapter that holds answers 16 ms: told below the upload status',
+        device: [...kQuenda, ...kAt115200, '--adapter', 'ftdi:16'],
+        async run(run) {
+            await upload(run, 'streamed', true, 'Connected: Ready to upload firmware');
+            // Told during the upload, below its status, and left there after it.
+            await waitInPage(
+                run.page, () => !document.getElementById('uploadDetail').hidden, null, kLong);
+            const told = await detail(run.page, 'uploadDetail');
+            await finishes(run, 'streamed');
+            assert.match(told, /about \d+ ms late .*: the USB adapter holds them back\./);
+            // Both systems' fixes: the page cannot change the adapter itself.
+            assert.match(told, /The page cannot change the adapter/);
+            assert.ok(told.includes('ATTR{latency_timer}="1"'), told);
+            assert.ok(told.includes('/sys/bus/usb-serial/devices/<ttyUSBn>/latency_timer'), told);
+            assert.match(told, /Advanced, Latency Timer \(msec\): 1/);
+        },
+    },
+    {
+        name: 'through an adapter that holds answers 1 ms: nothing to tell',
+        device: [...kQuenda, ...kAt115200, '--adapter', 'ftdi:1'],
+        async run(run) {
+            await upload(run, 'streamed', true, 'Connected: Ready to upload firmware');
+            await finishes(run, 'streamed');
+            assert.equal(
+                await run.page.evaluate(() => document.getElementById('uploadDetail').hidden), true);
+        },
+    },
+    {
         name: 'basic firmware at 9600, and its support report',
         device: kOrlan,
         async run(run) {

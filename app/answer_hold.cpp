@@ -1,0 +1,48 @@
+#include "app/answer_hold.h"
+
+#include <algorithm>
+
+namespace {
+
+std::array<int64_t, kHoldExchangesJudged> sorted(std::array<int64_t, kHoldExchangesJudged> values) {
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+}  // namespace
+
+int64_t lineWireNs(size_t count, uint32_t baud) {
+    return baud == 0 ? 0 : static_cast<int64_t>(count) * 10'000'000'000LL / baud;
+}
+
+void AnswerHoldWatch::requestSent(int64_t ns, size_t count, uint32_t baud) {
+    requestWireNs_ = lineWireNs(count, baud);
+    requestEndNs_ = ns + requestWireNs_;
+    awaitingAnswer_ = true;
+}
+
+bool AnswerHoldWatch::answerReceived(int64_t ns, size_t count, uint32_t baud) {
+    // Only an answer to a request counts, once: an announcement unasked, or a
+    // second frame after the first answer, says nothing about the wait.
+    if (!awaitingAnswer_ || finding_.judged) {
+        return false;
+    }
+    awaitingAnswer_ = false;
+    const int64_t answerWireNs = lineWireNs(count, baud);
+    holds_[measured_] = std::max<int64_t>(0, ns - requestEndNs_ - answerWireNs);
+    wires_[measured_] = requestWireNs_ + answerWireNs;
+    if (++measured_ < kHoldExchangesJudged) {
+        return false;
+    }
+    judge();
+    return true;
+}
+
+void AnswerHoldWatch::judge() {
+    const std::array<int64_t, kHoldExchangesJudged> holds = sorted(holds_);
+    finding_.judged = true;
+    finding_.holdNs = holds[holds.size() / 2];
+    finding_.wireNs = sorted(wires_)[wires_.size() / 2];
+    // The fewest that must be above: all but the quickest few.
+    finding_.slow = holds[kHoldExchangesJudged - kSlowExchangesNeeded] > kSlowHoldNs;
+}
