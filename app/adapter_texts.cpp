@@ -56,6 +56,12 @@ std::string linuxFix(const std::string& port, const AdapterLatency& adapter) {
                "), so the adapter itself holds them: a CH340 chip waits for a full packet, where "
                "an FTDI chip in low-latency mode holds answers 1 ms at most.";
     }
+    if (!adapter.flagsKnown) {
+        return "The driver of " + port +
+               " reports no low-latency mode, so the program could not ask for it. If it is "
+               "a USB adapter, lower its latency timer to 1 ms: " +
+               linuxSteps(port);
+    }
     const std::string timer =
         adapter.adapter.latencyTimerMs >= 0
             ? " (its latency timer is " + std::to_string(adapter.adapter.latencyTimerMs) + " ms)"

@@ -270,6 +270,7 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
         }
         if (opened) {
             record.notePortOpened(portName, baud);
+            record.noteAdapterLatency(adapter);
         } else {
             record.notePortNotOpened(portName, failure.cause, failure.text);
         }
@@ -295,14 +296,19 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
 void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
     bool speedAnswered = false;
     bool slowLine = false;
+    bool judgedNow = false;  // this answer completed the judgement of the line
+    AnswerHold hold;
     uint32_t baud = 0;
     {
         std::lock_guard<std::mutex> guard(shared_->lock);
         baud = shared_->baud;
         const int64_t now = shared_->clock();
         if (direction == TraceDirection::Received) {
-            slowLine = shared_->holdWatch.answerReceived(now, count, baud) &&
-                       shared_->holdWatch.finding().slow;
+            judgedNow = shared_->holdWatch.answerReceived(now, count, baud);
+            if (judgedNow) {
+                hold = shared_->holdWatch.finding();
+                slowLine = hold.slow;
+            }
             ++shared_->repliesReceived;
             shared_->lastAnswered = true;
             // The order to restart is never answered itself: the answer to the
@@ -324,8 +330,12 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
             std::copy(bytes, bytes + shared_->lastSentLength, shared_->lastSent.begin());
         }
     }
-    shared_->tellRecord(
-        [&](SessionRecord& record) { record.noteFrame(direction, bytes, count, baud); });
+    shared_->tellRecord([&](SessionRecord& record) {
+        record.noteFrame(direction, bytes, count, baud);
+        if (judgedNow) {
+            record.noteAnswerHold(hold.holdNs, hold.slow);
+        }
+    });
     if (speedAnswered) {
         shared_->post(kUserMsgSpeedAnswered);
     }

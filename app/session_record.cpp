@@ -93,6 +93,19 @@ void SessionRecord::notePortNotOpened(const std::string& port, const char* cause
     event.detail = why;
 }
 
+void SessionRecord::noteAdapterLatency(const AdapterLatency& latency) {
+    std::lock_guard<std::mutex> guard(lock_);
+    latency_ = latency;
+    hasLatency_ = true;
+}
+
+void SessionRecord::noteAnswerHold(int64_t holdNs, bool slow) {
+    std::lock_guard<std::mutex> guard(lock_);
+    holdNs_ = holdNs;
+    holdJudged_ = true;
+    holdSlow_ = slow;
+}
+
 void SessionRecord::noteSpeed(uint32_t baud) {
     std::lock_guard<std::mutex> guard(lock_);
     addEventLocked(RecordedEvent::Kind::SpeedChanged).code = baud;
@@ -138,6 +151,11 @@ SessionRecord::Snapshot SessionRecord::snapshot() const {
     copy.hasFile = hasFile_;
     copy.port = port_;
     copy.hasPort = hasPort_;
+    copy.latency = latency_;
+    copy.hasLatency = hasLatency_;
+    copy.holdNs = holdNs_;
+    copy.holdJudged = holdJudged_;
+    copy.holdSlow = holdSlow_;
     copy.events = events_;
     copy.firstFrames.assign(head_.begin(), head_.begin() + static_cast<long>(headUsed_));
     // The ring from its oldest frame on.

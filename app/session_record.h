@@ -48,6 +48,7 @@ class iSessionRecord {
 #include <vector>
 
 #include "engine/frame_trace.h"
+#include "platform/adapter_facts.h"
 #include "platform/port_list.h"
 
 // Something that happened on the line or was shown, with its time.
@@ -117,6 +118,10 @@ class SessionRecord final : public iSessionRecord {
     void notePortOpened(const std::string& port, uint32_t baud);
     void notePortNotOpened(const std::string& port, const char* cause, const std::string& why);
     void noteSpeed(uint32_t baud);
+    // What the driver said of its low-latency mode when the port opened.
+    void noteAdapterLatency(const AdapterLatency& latency);
+    // How long the line held the device's answers over the first exchanges.
+    void noteAnswerHold(int64_t holdNs, bool slow);
     void notePortFailed();
     void notePortClosed();
     void noteEarlierPortEnded();
@@ -131,6 +136,11 @@ class SessionRecord final : public iSessionRecord {
         bool hasFile = false;
         SerialPortInfo port;
         bool hasPort = false;
+        AdapterLatency latency;
+        bool hasLatency = false;
+        int64_t holdNs = 0;
+        bool holdJudged = false;
+        bool holdSlow = false;
         std::vector<RecordedEvent> events;
         std::vector<RecordedFrame> firstFrames;
         std::vector<RecordedFrame> lastFrames;
@@ -153,6 +163,11 @@ class SessionRecord final : public iSessionRecord {
     bool hasFile_ = false;
     SerialPortInfo port_;
     bool hasPort_ = false;
+    AdapterLatency latency_;
+    bool hasLatency_ = false;
+    int64_t holdNs_ = 0;
+    bool holdJudged_ = false;
+    bool holdSlow_ = false;
     std::vector<RecordedEvent> events_;
     std::vector<RecordedFrame> head_;  // kHeadFrames, made once
     std::vector<RecordedFrame> tail_;  // kTailFrames, a ring

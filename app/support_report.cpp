@@ -109,6 +109,31 @@ std::vector<uint32_t> speedsUsed(const SessionRecord::Snapshot& record) {
     return speeds;
 }
 
+// What the driver said of its low-latency mode, and how long the line held the
+// device's answers: what support needs to tell a slow adapter from a slow device.
+void writeAdapterLatency(std::string& out, const SessionRecord::Snapshot& record) {
+    if (record.hasLatency) {
+        const AdapterLatency& latency = record.latency;
+        const char* mode = !latency.flagsKnown        ? "not reported by the driver"
+                           : latency.lowLatencyBefore ? "on already"
+                           : latency.taken            ? "asked for and taken"
+                           : latency.requested        ? "asked for, not taken by the driver"
+                                                      : "off";
+        addField(out, "Low latency:", mode);
+        if (latency.adapter.latencyTimerMs >= 0) {
+            addField(out, "Latency timer:",
+                     std::to_string(latency.adapter.latencyTimerMs) + " ms (after the open)");
+        }
+    }
+    if (record.holdJudged) {
+        char held[96];
+        std::snprintf(held, sizeof held, "%.1f ms median over the first exchanges%s",
+                      static_cast<double>(record.holdNs) / 1e6,
+                      record.holdSlow ? ": the adapter holds them back" : "");
+        addField(out, "Answers held:", held);
+    }
+}
+
 void writePort(std::string& out, const SessionRecord::Snapshot& record) {
     out += "\nPort\n";
     if (!record.hasPort) {
@@ -126,6 +151,7 @@ void writePort(std::string& out, const SessionRecord::Snapshot& record) {
         speeds += (speeds.empty() ? "" : ", ") + std::to_string(baud);
     }
     addField(out, "Line speeds:", speeds.empty() ? "none: no port was opened" : speeds + " baud");
+    writeAdapterLatency(out, record);
 }
 
 const char* bootModeText(uint8_t mode) {

@@ -155,7 +155,7 @@ TEST(SupportReportTest, EachSessionShowsWhatItSaw) {
           "   +3.410 s  115200 sent  A2 A2",
           "(1029 bytes, the first 64 shown)",
           "Outcome\n  uploaded (exit code 0)"},
-         {"left out", "Refused:"}},
+         {"left out", "Refused:", "Low latency:", "Answers held:"}},
         {"a refused file",
          refusedFile,
          {"Name:         notes.txt", "Kind:         not an upload file", "Size:         12 bytes",
@@ -189,6 +189,22 @@ TEST(SupportReportTest, EachSessionShowsWhatItSaw) {
           "   +0.299 s  115200 sent  AA 02 01 2B", "  ... 400 frames left out ...",
           "   +0.700 s  115200 sent  AA 02 02 BC", "   +0.999 s  115200 sent  AA 02 03 E7"},
          {"AA 02 01 2C", "AA 02 02 BB"}},
+        {"a slow adapter whose driver kept its latency timer",
+         [](FakeSession& s) {
+             finishedUpload(s);
+             AdapterLatency latency;
+             latency.flagsKnown = true;
+             latency.requested = true;
+             latency.adapter.chip = AdapterChip::Ftdi;
+             latency.adapter.latencyTimerMs = 16;
+             s.record.noteAdapterLatency(latency);
+             s.record.noteAnswerHold(14500000, true);
+         },
+         {"Line speeds:  9600, 115200 baud", "Low latency:  asked for, not taken by the driver",
+          "Latency timer: 16 ms (after the open)",
+          "Answers held: 14.5 ms median over the first exchanges: the adapter holds them back",
+          "Device\n"},
+         {}},
     };
     ReportProgram program;
     program.name = "solvane-upload";
