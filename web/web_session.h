@@ -8,7 +8,6 @@
 
 #include "app/app_model.h"
 #include "app/session_record.h"
-#include "app/silence_watch.h"
 #include "app/window_model.h"
 #include "engine/web/web_drive.h"
 #include "web/chosen_file.h"
@@ -35,8 +34,6 @@ class WebSession {
     // The page's 200 ms heartbeat: the engine's clock, and the window model's.
     void tick();
     static constexpr uint64_t kTickMs = 200;
-    // Ticks without an answer during an upload before the window says so.
-    static constexpr uint64_t kSilenceTicks = SilenceWatch::kQuietLimitMs / kTickMs;
 
     WindowModel& window() { return window_; }
     WebDrive& drive() { return drive_; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/front_end_texts.h"
+#include "app/silence_watch.h"
 #include "engine/status_codes.h"
 #include "sim_host.h"
 #include "util/sha256.h"
@@ -18,6 +19,9 @@
 #include "web_test_files.h"
 
 namespace {
+
+// Ticks without an answer during an upload before the window says so.
+constexpr uint64_t kSilenceTicks = SilenceWatch::kQuietLimitMs / WebSession::kTickMs;
 
 using webtest::SimHost;
 
@@ -267,7 +271,7 @@ TEST(WebWindowTest, SilentDeviceDuringTheUploadIsPointedOutAfterTenSeconds) {
     ASSERT_TRUE(rig.host.pending.empty());
 
     // 200 ms ticks: nothing at 49, the hint at the 50th, and only once.
-    for (uint64_t tick = 1; tick < WebSession::kSilenceTicks; ++tick) {
+    for (uint64_t tick = 1; tick < kSilenceTicks; ++tick) {
         rig.session.tick();
     }
     EXPECT_EQ(rig.state().uploadDetail, "");
@@ -313,7 +317,7 @@ TEST(WebWindowTest, DeviceThatAnswersAgainTakesTheSilenceHintBack) {
     std::vector<uint8_t> held;
     held.swap(rig.host.pending);
     ASSERT_FALSE(held.empty());
-    for (uint64_t tick = 0; tick < WebSession::kSilenceTicks; ++tick) {
+    for (uint64_t tick = 0; tick < kSilenceTicks; ++tick) {
         rig.session.tick();
     }
     ASSERT_NE(rig.state().uploadDetail, "");
