@@ -62,12 +62,16 @@ upload_through() {
   "$native/solvane-upload" simulate --initial-baud "$device_baud" --record "$record" $line_options \
     >"$work/simulator.out" 2>/dev/null &
   simulator=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     [ -s "$work/simulator.out" ] && break
     sleep 0.1
   done
   local line
   line=$(head -n 1 "$work/simulator.out")
+  if [ -z "$line" ]; then
+    echo "$0: the simulated device did not name its line within 30 s" >&2
+    exit 1
+  fi
   rm -f "$WINEPREFIX/dosdevices/com99"
   [ -n "$late" ] || ln -sfn "$line" "$WINEPREFIX/dosdevices/com99"
   echo "== solvane-upload.exe upload --port $port --baud $baud${late:+ --wait 60}"

@@ -152,7 +152,10 @@ std::vector<LineEvent> PtyServer::lineLog() const {
 void PtyServer::serve() {
     // A timer slack of 1 ns lets the pacing waits end on time.
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-    if (pace_ == Pace::LineRate) {
+    // Only a measured run (the line log kept: the benchmarks) takes real-time
+    // priority: the soak's and the tests' paced devices run beside whole test
+    // suites, which a real-time thread would starve on a small machine.
+    if (pace_ == Pace::LineRate && log_ == LineLog::Kept) {
         takePriority();
     }
     bool lineOpen = true;

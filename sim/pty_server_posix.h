@@ -9,8 +9,9 @@
 // bit times (8N1) at the line's speed, so that an upload takes no less than on a
 // real line. A request's bytes arrive one after another from the moment its first
 // byte was seen; the reply's bytes are due one after another from the moment the
-// request's last byte arrived. The serving thread asks for real-time priority then
-// (granted only with the right to it), as a UART is never descheduled.
+// request's last byte arrived. Paced with its line log kept (a measured run), the
+// serving thread asks for real-time priority too (granted only with the right to
+// it), as a UART is never descheduled.
 //
 // With an adapter modelled (sim/adapter_model.h), the bytes the device sends
 // reach the terminal as that chip hands them over: paced, they come off the line
