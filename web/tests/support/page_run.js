@@ -32,6 +32,7 @@ const kSources = {
 
 // options: { source, device: [simulate args] | null, serial: fake serial config,
 //            relay: 'bindings' (the default) or 'socket',
+//            locale: the browser's language ('en-US' by default), viewport,
 //            startDevice: (args, recordFolder) => device (the default: simulate) }
 // The socket relay is the benchmarks': the page's policy forbids connections, so
 // its context sets the policy aside, which the tests never do.
@@ -42,8 +43,12 @@ async function openPage(browser, options) {
     const device = options.device ? await start(options.device, record) : null;
     const source = await kSources[options.source]();
     const bySocket = options.relay === 'socket';
-    const context =
-        await browser.newContext({viewport: {width: 820, height: 800}, bypassCSP: bySocket});
+    // English unless a test asks for another of the browser's preferred languages.
+    const context = await browser.newContext({
+        viewport: options.viewport || {width: 820, height: 800},
+        locale: options.locale || 'en-US',
+        bypassCSP: bySocket,
+    });
     const log = {opens: [], consoleErrors: [], requests: []};
     const serial = Object.assign({usbVendorId: 0x0403, usbProductId: 0x6015}, options.serial);
     let stopRelay;
