@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/recorded_file.h"
+
 CheckedFile checkedFile(std::string shownName, std::u16string enginePath,
                         FileExamination examination, const FileFacts& facts) {
     CheckedFile file;
@@ -10,6 +12,7 @@ CheckedFile checkedFile(std::string shownName, std::u16string enginePath,
     if (examination.image.kind == kKindFirmware) {
         file.basicStop = basicEarlyStop(examination.image);
     }
+    file.recorded = describeUploadFile(file.enginePath, file.shownName, examination);
     examination.image = LoadedImage();
     file.examination = std::move(examination);
     file.facts = facts;

@@ -9,6 +9,11 @@
 
 RecordedFile describeUploadFile(const std::string& utf8Path, const std::string& shownName,
                                 const FileExamination& examination) {
+    return describeUploadFile(fromUtf8(utf8Path), shownName, examination);
+}
+
+RecordedFile describeUploadFile(const std::u16string& path, const std::string& shownName,
+                                const FileExamination& examination) {
     RecordedFile file;
     file.name = fileNameOnly(shownName);
     file.refusal = refusalText(examination, file.name);
@@ -17,7 +22,7 @@ RecordedFile describeUploadFile(const std::string& utf8Path, const std::string& 
         file.productCode = examination.summary.productCode;
         file.version = examination.summary.version;
     }
-    std::FILE* in = openFileForReading(fromUtf8(utf8Path).c_str());
+    std::FILE* in = openFileForReading(path.c_str());
     if (in == nullptr) {
         return file;
     }

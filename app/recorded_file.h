@@ -11,3 +11,6 @@
 // report keeps the last part only.
 RecordedFile describeUploadFile(const std::string& utf8Path, const std::string& shownName,
                                 const FileExamination& examination);
+// The same, for a file named as the engine names it (a name's bytes kept whole).
+RecordedFile describeUploadFile(const std::u16string& path, const std::string& shownName,
+                                const FileExamination& examination);

@@ -150,3 +150,15 @@ SessionRecord::Snapshot SessionRecord::snapshot() const {
     copy.nowMs = elapsedLocked();
     return copy;
 }
+
+const char* statusLineName(StatusLine line) {
+    switch (line) {
+        case StatusLine::File:
+            return "file";
+        case StatusLine::Connection:
+            return "connection";
+        case StatusLine::Upload:
+            return "upload";
+    }
+    return "";
+}

@@ -1,19 +1,35 @@
 #pragma once
 // What a front end shows during a session, told to the support report's record
-// as it is shown: every status on its line, the device's report, the line shown
-// below a status, the progress. The window model tells it for the desktop window
-// and the page, the terminal front end for the command line; the line observer
-// adds the frames and the port. Called on the front end's thread.
+// as it is shown: the chosen file, every status on its line, the device's
+// report, the line shown below a status, the progress. The window model tells it for the desktop
+// window and the page, the terminal front end for the command line; the line observer adds the
+// frames and the port. Called on the front end's thread.
 #include <cstdint>
 #include <string>
 
 #include "engine/boot_info.h"
 
+// The upload file as the report names it: never its folder.
+struct RecordedFile {
+    std::string name;  // the file's own name, without the folder it is in
+    bool readable = false;
+    uint32_t kind = 0;  // FileKind from the header; 0 when it has none
+    uint16_t productCode = 0;
+    uint32_t version = 0;
+    uint64_t size = 0;
+    std::string sha256;   // 64 hex digits; empty when the file could not be read
+    std::string refusal;  // why the file cannot be uploaded; empty when it can
+};
+
 // The three status lines of an upload window (and of the command line's output).
 enum class StatusLine { File, Connection, Upload };
+// "file", "connection", "upload": the line's name in reports and JSON events.
+const char* statusLineName(StatusLine line);
 
 class iSessionRecord {
   public:
+    // The file the user chose, accepted or refused.
+    virtual void noteFile(const RecordedFile& file) = 0;
     virtual void noteStatus(StatusLine line, uint32_t status) = 0;
     virtual void noteBootInfo(uint32_t status, const BootInfo& info) = 0;
     // A line shown below a status (why a file was refused, why the port did not
@@ -33,18 +49,6 @@ class iSessionRecord {
 
 #include "engine/frame_trace.h"
 #include "platform/port_list.h"
-
-// The upload file as the report names it: never its folder.
-struct RecordedFile {
-    std::string name;  // the file's own name, without the folder it is in
-    bool readable = false;
-    uint32_t kind = 0;  // FileKind from the header; 0 when it has none
-    uint16_t productCode = 0;
-    uint32_t version = 0;
-    uint64_t size = 0;
-    std::string sha256;   // 64 hex digits; empty when the file could not be read
-    std::string refusal;  // why the file cannot be uploaded; empty when it can
-};
 
 // Something that happened on the line or was shown, with its time.
 struct RecordedEvent {
@@ -102,8 +106,8 @@ class SessionRecord final : public iSessionRecord {
     void noteBootInfo(uint32_t status, const BootInfo& info) override;
     void noteExplanation(StatusLine line, const std::string& text) override;
     void noteProgress(uint32_t done, uint32_t total) override;
+    void noteFile(const RecordedFile& file) override;
 
-    void noteFile(const RecordedFile& file);
     // The port as the system lists it (stable names, driver and USB ids), or just
     // its name where the system does not list it.
     void notePort(const SerialPortInfo& port);

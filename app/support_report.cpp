@@ -32,18 +32,6 @@ std::string hexWord(uint32_t value, int digits) {
     return text;
 }
 
-const char* lineName(StatusLine line) {
-    switch (line) {
-        case StatusLine::File:
-            return "file";
-        case StatusLine::Connection:
-            return "connection";
-        case StatusLine::Upload:
-            return "upload";
-    }
-    return "";
-}
-
 std::string statusText(uint32_t code) {
     const WideChar* message = statusMessage(code);
     return message != nullptr ? toUtf8(message) : "status " + std::to_string(code);
@@ -187,13 +175,13 @@ void writeEvent(std::string& out, const RecordedEvent& event, bool shownBelow) {
     out += timeColumn(event.atMs) + "  ";
     switch (event.kind) {
         case RecordedEvent::Kind::Status:
-            out += std::string(lineName(event.line)) + ": " + statusText(event.code) + "\n";
+            out += std::string(statusLineName(event.line)) + ": " + statusText(event.code) + "\n";
             break;
         case RecordedEvent::Kind::Explanation:
             if (event.text.empty()) {
-                out += std::string("below ") + lineName(event.line) + ": taken back\n";
+                out += std::string("below ") + statusLineName(event.line) + ": taken back\n";
             } else {
-                out += std::string("below ") + lineName(event.line) + ":\n";
+                out += std::string("below ") + statusLineName(event.line) + ":\n";
                 addIndented(out, event.text);
             }
             break;

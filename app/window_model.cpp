@@ -1,9 +1,12 @@
 #include "app/window_model.h"
 
+#include "app/support_report.h"
+
 #include <algorithm>
 
 #include "app/front_end_texts.h"
 #include "app/step_rules.h"
+#include "app/support_report.h"
 #include "engine/device_types.h"
 #include "engine/status_codes.h"
 #include "util/utf.h"
@@ -103,16 +106,34 @@ void WindowModel::setDetail(StatusLine line, const std::string& text, DetailKind
     shown = text;
     shownKind = newKind;
     if (record_ != nullptr) {
-        record_->noteExplanation(line, text);
+        record_->noteExplanation(line, forRecord(text));
     }
     updateReportOffered();
 }
 
+std::string WindowModel::forRecord(const std::string& text) const {
+    const std::string nameOnly = fileNameOnly(chosenShownName_);
+    if (chosenShownName_.empty() || nameOnly == chosenShownName_) {
+        return text;
+    }
+    std::string kept = text;
+    for (size_t at = kept.find(chosenShownName_); at != std::string::npos;
+         at = kept.find(chosenShownName_, at + nameOnly.size())) {
+        kept.replace(at, chosenShownName_.size(), nameOnly);
+    }
+    return kept;
+}
+
 void WindowModel::updateReportOffered() {
-    const bool explainsError =
-        std::any_of(detailKinds_.begin(), detailKinds_.end(),
-                    [](DetailKind kind) { return kind == DetailKind::Error; });
-    state_.reportOffered = state_.step == kStepFinished + 1 || explainsError;
+    const auto explainsError = [this](StatusLine line) {
+        return detailKinds_[static_cast<size_t>(line)] == DetailKind::Error;
+    };
+    ErrorDetails& errors = state_.errorDetails;
+    errors.file = explainsError(StatusLine::File);
+    errors.port = explainsError(StatusLine::Connection);
+    errors.upload = explainsError(StatusLine::Upload);
+    state_.reportOffered =
+        state_.step == kStepFinished + 1 || errors.file || errors.port || errors.upload;
 }
 
 void WindowModel::showFileStatus(uint32_t status) {
@@ -146,7 +167,7 @@ void WindowModel::showConnectionStatus(uint32_t status) {
     publish();
 }
 
-void WindowModel::showBootInfo(uint32_t value, const BootInfo& info) {
+void WindowModel::showBootInfo(uint32_t /*value*/, const BootInfo& info) {
     const BootInfoView view = viewOfBootInfo(info);
     basicUploadRan_ = (info.deviceId >> 16) == kDeviceTypeOrlan;
     state_.connectionStatus = statusText(view.connectionStatus);
@@ -154,7 +175,8 @@ void WindowModel::showBootInfo(uint32_t value, const BootInfo& info) {
         state_.uploadStatus = statusText(kStatusFirmwareNotCompatible);
     }
     if (record_ != nullptr) {
-        record_->noteBootInfo(value, info);
+        // As shown: the relay's value is not the status the window shows.
+        record_->noteBootInfo(view.connectionStatus, info);
     }
     moveToStep(view.step);
     publish();

@@ -74,6 +74,9 @@ class WindowModel : public iMainDlgCallback {
     void showRecordsNotSent();
     std::string* statusOf(StatusLine line);
     std::string* detailOf(StatusLine line);
+    // A line as the record keeps it: the chosen file by its name alone, never
+    // the folder a window shows it in.
+    std::string forRecord(const std::string& text) const;
 
     iBootLoaderControl& engine_;
     const iLineFacts& line_;
@@ -86,4 +89,5 @@ class WindowModel : public iMainDlgCallback {
     BasicEarlyStop earlyStop_;     // of the accepted firmware image
     bool basicUploadRan_ = false;  // the connected device takes the basic upload
     bool portFailed_ = false;      // the port failed under this upload
+    std::string chosenShownName_;  // the file being checked or last taken, as shown
 };

@@ -24,6 +24,7 @@ void WindowModel::fileCheckStarted(const std::string& shownName) {
     // Nothing else is chosen until this file is judged.
     state_.checkingFile = true;
     state_.enabled.openFile = false;
+    chosenShownName_ = shownName;
     setDetail(StatusLine::File, checkingFileText(shownName), DetailKind::Note);
     publish();
 }
@@ -33,6 +34,10 @@ void WindowModel::fileChecked(const CheckedFile& file) {
         return;
     }
     state_.checkingFile = false;
+    chosenShownName_ = file.shownName;
+    if (record_ != nullptr) {
+        record_->noteFile(file.recorded);
+    }
     const FileExamination& examination = file.examination;
     const std::string refusal = fileRefusalLine(examination, file.shownName, file.facts);
     if (!refusal.empty()) {

@@ -23,6 +23,13 @@ struct EnabledControls {
     bool finish = false;  // step 4's Disconnect
 };
 
+// The lines below the statuses, by whether each explains an error.
+struct ErrorDetails {
+    bool file = false;
+    bool port = false;
+    bool upload = false;
+};
+
 // The control that takes the keyboard.
 enum class FocusTarget { OpenFile, Port, Upload, Finish, Disconnect };
 const char* focusTargetName(FocusTarget target);  // "openFile", "port", ...
@@ -50,6 +57,8 @@ struct WindowState {
     // A support report is worth offering: at step 4, and while a line below a
     // status explains an error.
     bool reportOffered = false;
+    // Which lines below a status explain an error: a "Save report..." goes beside each.
+    ErrorDetails errorDetails;
 };
 
 // Where the state goes: a window, the page, or a test.

@@ -29,6 +29,17 @@ inline constexpr char kLanguageLabel[] = N_("Language");
 // The desktop file dialog's filter (Qt's form).
 inline constexpr char kFileFilter[] =
     N_("Firmware image and astronomical data files (*.bin);;All files (*)");
+// The support report: the button beside an error's explanation and in step 4,
+// the desktop's save dialog, the file name proposed (the page's download too),
+// and what the desktop says when the file could not be written (%1: where).
+inline constexpr char kSaveReportButton[] = N_("Save report...");
+inline constexpr char kSaveReportTitle[] = N_("Save support report");
+inline constexpr char kReportFileName[] = "solvane-uploader-report.txt";
+inline constexpr char kReportFilter[] = N_("Text files (*.txt);;All files (*)");
+inline constexpr char kReportNotWritten[] =
+    N_("The support report could not be written to %1.");
+// How the desktop program names itself in its support report.
+inline constexpr char kDesktopProgramName[] = "solvane-uploader";
 inline constexpr char kCloseDuringUpload[] =
     N_("An upload is running. Closing now interrupts it and the device may need the upload "
        "again.");

@@ -7,18 +7,6 @@
 
 namespace {
 
-const char* lineName(StatusLine line) {
-    switch (line) {
-        case StatusLine::File:
-            return "file";
-        case StatusLine::Connection:
-            return "connection";
-        case StatusLine::Upload:
-            return "upload";
-    }
-    return "";
-}
-
 // Paths in diagnostics need not be UTF-8 on POSIX; such bytes become U+FFFD
 // instead of failing the event.
 std::string dumpLine(const nlohmann::ordered_json& event) {
@@ -34,7 +22,7 @@ std::string messageOf(uint32_t code) {
 
 std::string statusEvent(StatusLine line, uint32_t code) {
     const nlohmann::ordered_json event = {{"event", "status"},
-                                          {"line", lineName(line)},
+                                          {"line", statusLineName(line)},
                                           {"code", code},
                                           {"message", messageOf(code)}};
     return dumpLine(event);

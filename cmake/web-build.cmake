@@ -41,8 +41,9 @@ target_link_libraries(solvane_web_window PUBLIC solvane_web_core)
 # The module for the page: createSolvaneEngine({host}) (web/engine_api.md).
 set(SOLVANE_WEB_EXPORTS
   _main _malloc _free _solvane_texts _solvane_receive_buffer _solvane_receive_buffer_size _solvane_choose_file
-  _solvane_port_chosen _solvane_connect _solvane_disconnect _solvane_upload _solvane_finish _solvane_received
-  _solvane_port_lost _solvane_tick _solvane_set_language _solvane_translate)
+  _solvane_port_chosen _solvane_port_over_usb _solvane_connect _solvane_disconnect _solvane_upload _solvane_finish _solvane_received
+  _solvane_port_lost _solvane_tick _solvane_report
+  _solvane_set_language _solvane_translate)
 list(JOIN SOLVANE_WEB_EXPORTS "," SOLVANE_WEB_EXPORT_LIST)
 set(SOLVANE_WEB_LINK_OPTIONS
   -sMODULARIZE=1 -sEXPORT_NAME=createSolvaneEngine

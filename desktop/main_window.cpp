@@ -168,7 +168,8 @@ void MainWindow::buildFileStep(QGridLayout* grid, int& r) {
     fileStatus_ = statusLine("Step 1 status");
     addLabelled(grid, r, kStatusLabel, row({fileStatus_}), fileStatus_);
     fileDetail_ = detailLine("Step 1 detail");
-    addPlain(grid, r, row({fileDetail_}));
+    fileReport_ = saveReportButton("fileReport");
+    addPlain(grid, r, detailRow(fileDetail_, fileReport_));
 }
 
 void MainWindow::buildConnectStep(QGridLayout* grid, int& r) {
@@ -186,7 +187,8 @@ void MainWindow::buildConnectStep(QGridLayout* grid, int& r) {
     connectionStatus_ = statusLine("Step 2 status");
     addLabelled(grid, r, kStatusLabel, row({connectionStatus_}), connectionStatus_);
     portDetail_ = detailLine("Step 2 detail");
-    addPlain(grid, r, row({portDetail_}));
+    portReport_ = saveReportButton("portReport");
+    addPlain(grid, r, detailRow(portDetail_, portReport_));
 }
 
 void MainWindow::buildUploadStep(QGridLayout* grid, int& r) {
@@ -204,7 +206,8 @@ void MainWindow::buildUploadStep(QGridLayout* grid, int& r) {
     uploadStatus_ = statusLine("Step 3 status");
     addLabelled(grid, r, kStatusLabel, row({uploadStatus_}), uploadStatus_);
     uploadDetail_ = detailLine("Step 3 detail");
-    addPlain(grid, r, row({uploadDetail_}));
+    uploadReport_ = saveReportButton("uploadReport");
+    addPlain(grid, r, detailRow(uploadDetail_, uploadReport_));
 }
 
 void MainWindow::buildFinishStep(QGridLayout* grid, int& r) {
@@ -213,7 +216,15 @@ void MainWindow::buildFinishStep(QGridLayout* grid, int& r) {
     auto* exit = button(kExitButton, "exit");
     connect(finishDisconnect_, &QPushButton::clicked, this, [this] { model_.finish(); });
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
-    addPlain(grid, r, row({finishDisconnect_, exit}));
+    finishReport_ = saveReportButton("finishReport");
+    addPlain(grid, r, row({finishDisconnect_, finishReport_, exit}));
+}
+
+QPushButton* MainWindow::saveReportButton(const char* objectName) {
+    auto* save = button(kSaveReportButton, objectName);
+    save->setAccessibleName(qText(kSaveReportButton));
+    connect(save, &QPushButton::clicked, this, &MainWindow::saveReport);
+    return save;
 }
 
 void MainWindow::show(const WindowState& state) {
@@ -256,6 +267,13 @@ void MainWindow::showStep(const WindowState& state) {
     };
     for (const auto& [control, enabled] : controls) {
         control->setEnabled(enabled);
+    }
+    finishReport_->setEnabled(state.reportOffered && state.step == 4);
+    const ErrorDetails& errors = state.errorDetails;
+    const std::pair<QPushButton*, bool> besideErrors[] = {
+        {fileReport_, errors.file}, {portReport_, errors.port}, {uploadReport_, errors.upload}};
+    for (const auto& [save, shown] : besideErrors) {
+        save->setVisible(shown);
     }
 }
 
@@ -302,6 +320,18 @@ void MainWindow::startUpload() {
     // The silence is counted from the press.
     model_.tick(clockMs());
     model_.upload();
+}
+
+void MainWindow::saveReport() {
+    const QString path = seams_.chooseReportPath(this, proposedReportPath());
+    if (path.isEmpty()) {
+        return;
+    }
+    const std::string text = reportText_ ? reportText_() : std::string();
+    if (!writeReportFile(path, text)) {
+        QMessageBox::warning(this, windowTitle(),
+                             shownText(language_, kReportNotWritten).arg(path));
+    }
 }
 
 void MainWindow::showLine(QLineEdit* line, const std::string& text, const std::string& drawn) {

@@ -18,6 +18,7 @@
 #include "desktop/fixed_texts.h"
 #include "desktop/local_file.h"
 #include "desktop/port_box.h"
+#include "desktop/report_file.h"
 
 class AppModel;
 class LineObserver;
@@ -54,6 +55,8 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
         const iLineFacts* lineFacts = nullptr;
         // The language the window speaks; English when null.
         const Catalogue* language = nullptr;
+        // Where "Save report..." saves the support report.
+        ReportPathChooser chooseReportPath = nativeReportPathChooser();
     };
     static FileExaminer defaultExaminer();
 
@@ -64,6 +67,10 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
 
     // The rules this window draws; the relay's callback.
     WindowModel& model() { return model_; }
+    // The support report so far, for "Save report..." (none until it is given).
+    void setReportText(std::function<std::string()> reportText) {
+        reportText_ = std::move(reportText);
+    }
 
     using QWidget::show;
     void show(const WindowState& state) override;
@@ -105,6 +112,9 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
     void selectFile();
     void connectToDevice();
     void startUpload();
+    // Asks where, and writes the support report there.
+    void saveReport();
+    QPushButton* saveReportButton(const char* objectName);
     void showStep(const WindowState& state);
     void showProgressBar(const ProgressView& progress);
     // Each sets its control only when the text differs from the one last drawn.
@@ -127,6 +137,7 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
     AppModel& relay_;
     LineObserver& line_;
     Seams seams_;
+    std::function<std::string()> reportText_;
     WindowModel model_;
     WindowState drawn_;  // the picture last drawn, in English
     const Catalogue* language_ = nullptr;
@@ -151,4 +162,10 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
     QLineEdit* uploadStatus_ = nullptr;
     QLabel* uploadDetail_ = nullptr;
     QPushButton* finishDisconnect_ = nullptr;
+    // "Save report...": beside each line below a status while it explains an
+    // error, and in step 4.
+    QPushButton* fileReport_ = nullptr;
+    QPushButton* portReport_ = nullptr;
+    QPushButton* uploadReport_ = nullptr;
+    QPushButton* finishReport_ = nullptr;
 };

@@ -51,3 +51,11 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets) {
     }
     return layout;
 }
+
+QHBoxLayout* detailRow(QLabel* detail, QPushButton* beside) {
+    auto* layout = new QHBoxLayout;
+    layout->addWidget(detail, 1);
+    layout->addWidget(beside, 0, Qt::AlignTop);
+    beside->hide();
+    return layout;
+}

@@ -17,6 +17,9 @@ QLabel* detailLine(const char* objectName);
 QPushButton* button(const char* caption, const char* objectName);
 // A horizontal rule between the steps.
 QWidget* rule();
+// A line below a status with its button beside it, at the line's top; the
+// button is hidden until it is offered.
+QHBoxLayout* detailRow(QLabel* detail, QPushButton* beside);
 // Widgets side by side from the left; the last one takes the rest of the row when
 // it is meant to grow (a status line, the progress bar).
 QHBoxLayout* row(std::initializer_list<QWidget*> widgets);

@@ -32,6 +32,9 @@ mkdir -p "$hosted"
 for file in "${page_files[@]}"; do
   cp "web/$file" "$hosted/"
 done
+# The page's own USB adapter drivers, under usb/ as index.html loads them.
+mkdir -p "$hosted/usb"
+cp web/usb/*.js "$hosted/usb/"
 cp "$web_build/solvane_engine.js" "$web_build/solvane_engine.wasm" "$hosted/"
 cp resources/solvane-uploader.svg "$hosted/"
 sed "s/@VERSION@/$version/g" web/sw.js >"$hosted/sw.js"

@@ -72,6 +72,12 @@ Module['portChosen'] = function (description) {
   });
 };
 
+Module['portOverUsb'] = function (overUsb) {
+  return solvaneEnqueue(function () {
+    return solvaneCall('solvane_port_over_usb', ['number'], [overUsb ? 1 : 0]);
+  });
+};
+
 Module['connect'] = function (use115200) {
   return solvaneEnqueue(function () {
     return solvaneCall('solvane_connect', ['number'], [use115200 ? 1 : 0]);
@@ -98,6 +104,13 @@ Module['received'] = function (bytes) {
       HEAPU8.set(piece, buffer);
       await solvaneCall('solvane_received', ['number'], [piece.length]);
     }
+  });
+};
+
+// The support report so far, as text; the user agent stands for the system.
+Module['report'] = function (userAgent) {
+  return solvaneEnqueue(function () {
+    return Module['ccall']('solvane_report', 'string', ['string'], [String(userAgent)]);
   });
 };
 

@@ -1,5 +1,7 @@
-// Starts the page: the engine module with the Web Serial host, the window, the
-// 200 ms heartbeat, and the user's actions (clicks, keys, a dropped file).
+// Starts the page: the engine module with its two hosts (the browser's serial ports,
+// and USB adapters the page drives itself over WebUSB: the same host over either),
+// the window, the 200 ms heartbeat, and the user's actions (clicks, keys, a dropped
+// file).
 'use strict';
 
 const kHeartBeatMs = 200;
@@ -52,19 +54,26 @@ function showNoSerialPage(texts, tr) {
 // pause after opening the port) and the next one starts only after it.
 async function startPage() {
     const serial = navigator.serial;
+    const usb = navigator.usb;
     let engine = null;
     let view = null;
     let lastState = null;  // the module shows its first state while it starts
-    const host = new WebSerialHost(serial || new EventTarget(), {
+    const events = {
         received: (bytes) => engine.received(bytes),
         lost: (reason) => engine.portLost(reason),
-    });
+    };
+    // The engine talks to whichever host Connect last chose a port with.
+    const ports = {
+        serialHost: new WebSerialHost(serial || new EventTarget(), events),
+        usbHost: usb ? new WebSerialHost(new UsbSerial(usb), events) : null,
+    };
+    ports.current = ports.serialHost;
     engine = await createSolvaneEngine({
         host: {
-            openPort: (baud) => host.openPort(baud),
-            setSpeed: (baud) => host.setSpeed(baud),
-            write: (bytes) => host.write(bytes),
-            close: () => host.close(),
+            openPort: (baud) => ports.current.openPort(baud),
+            setSpeed: (baud) => ports.current.setSpeed(baud),
+            write: (bytes) => ports.current.write(bytes),
+            close: () => ports.current.close(),
             showWindow: (state) => {
                 lastState = state;
                 if (view) {
@@ -76,17 +85,18 @@ async function startPage() {
     await engine.setLanguage(preferredLanguages());
     const texts = engine.texts();
     const translate = (text) => engine.translate(text);
-    if (!serial) {
+    if (!serial && !usb) {
         showNoSerialPage(texts, translate);
         return;
     }
     view = new UploaderWindow(document, texts, translate);
     view.showTexts();
+    showPortChoices(Boolean(serial), Boolean(usb));
     document.getElementById('window').hidden = false;
     if (lastState) {
         view.show(lastState);
     }
-    wireActions(view, engine, host);
+    wireActions(view, engine, ports);
     // A tick waits its turn behind a busy engine; ticks are not piled up behind it.
     let ticking = false;
     setInterval(() => {
@@ -101,7 +111,43 @@ async function startPage() {
     performance.mark('solvane-ready');  // read by the benchmarks
 }
 
-function wireActions(view, engine, host) {
+// The support report as a download: a blob: URL made in the page, no request.
+async function saveReport(engine, fileName) {
+    const text = await engine.report(navigator.userAgent);
+    const url = URL.createObjectURL(new Blob([text], {type: 'text/plain;charset=utf-8'}));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = fileName;
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    // The download has taken the text once the click is handled.
+    setTimeout(() => URL.revokeObjectURL(url), 0);
+}
+
+// Connect where the browser has serial ports, Connect over USB where it has WebUSB
+// (Android's Chrome offers few USB adapters as serial ports): both where both are.
+function showPortChoices(hasSerial, hasUsb) {
+    for (const id of ['connect', 'chooserNote']) {
+        document.getElementById(id).hidden = !hasSerial;
+    }
+    for (const id of ['connectUsb', 'usbChooserNote']) {
+        document.getElementById(id).hidden = !hasUsb;
+    }
+}
+
+// What the page says when a chooser gave no port: nothing for a dismissed serial
+// chooser; a refused permission (Firefox's site permission prompt among them); and
+// for USB, what an empty list means (WebUSB does not tell it from a dismissal).
+function chooserRefusalText(texts, overUsb, refusal) {
+    if (refusal === 'SecurityError' || refusal === 'NotAllowedError') {
+        return overUsb ? texts.usb.devicesRefused : texts.serialPortsRefused;
+    }
+    return overUsb ? texts.usb.noAdapterChosen : '';
+}
+
+function wireActions(view, engine, ports) {
     const byId = (id) => document.getElementById(id);
     byId('language').addEventListener('change', async () => {
         const code = byId('language').value;
@@ -123,19 +169,33 @@ function wireActions(view, engine, host) {
         }
         fileInput.value = '';
     });
-    byId('connect').addEventListener('click', async () => {
+    const chooserDetail = byId('chooserDetail');
+    const connectThrough = async (host, overUsb) => {
         // The chooser is the browser's; dismissing it leaves step 2 as it was.
+        chooserDetail.hidden = true;
         if (!(await host.choosePort())) {
+            chooserDetail.textContent =
+                chooserRefusalText(view.texts, overUsb, host.chooserRefusal);
+            chooserDetail.hidden = chooserDetail.textContent === '';
             return;
         }
+        ports.current = host;
+        engine.portOverUsb(overUsb);
         const info = host.chosenPortInfo();
         engine.portChosen(info ? SolvanePageTexts.portInfo(info) : '');  // translated when shown
         await engine.connect(byId('fastSpeed').checked);
-    });
+    };
+    byId('connect').addEventListener('click', () => connectThrough(ports.serialHost, false));
+    if (ports.usbHost) {
+        byId('connectUsb').addEventListener('click', () => connectThrough(ports.usbHost, true));
+    }
     byId('disconnect').addEventListener('click', () => engine.disconnect());
     byId('startUpload').addEventListener('click', () => engine.upload());
     byId('finishDisconnect').addEventListener('click', () => engine.finish());
     byId('about').addEventListener('click', () => byId('aboutBox').showModal());
+    for (const id of kReportButtons) {
+        byId(id).addEventListener('click', () => saveReport(engine, view.texts.reportFileName));
+    }
     keepTabInside(byId('aboutBox'));
 
     // A file dropped anywhere on the page while step 1 takes one.

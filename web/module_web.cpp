@@ -113,7 +113,11 @@ EMSCRIPTEN_KEEPALIVE void solvane_choose_file(const char* name, uint8_t* bytes, 
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_port_chosen(const char* description) {
-    session->web.window().portChosen(description != nullptr ? description : "");
+    session->web.portChosen(description != nullptr ? description : "");
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_port_over_usb(int overUsb) {
+    session->web.portOverUsb(overUsb != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_connect(int use115200) {
@@ -143,6 +147,14 @@ EMSCRIPTEN_KEEPALIVE void solvane_port_lost() {
 
 EMSCRIPTEN_KEEPALIVE void solvane_tick() {
     session->web.tick();
+}
+
+// The support report so far, the browser's user agent standing for the system;
+// valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* solvane_report(const char* userAgent) {
+    static std::string report;
+    report = session->web.reportText(userAgent != nullptr ? userAgent : "");
+    return report.c_str();
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/browser_port_texts.h"
+#include "app/usb_adapter_texts.h"
 
 void PageLineFacts::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
     if (direction == TraceDirection::Sent) {
@@ -16,7 +17,8 @@ void PageLineFacts::noteFrame(TraceDirection direction, const uint8_t* bytes, si
 }
 
 PortNotice PageLineFacts::openFailure() const {
-    return {"", explainBrowserPortFailure(link_.lastOpen())};
+    return {"", overUsb_ ? explainUsbPortFailure(link_.lastOpen())
+                         : explainBrowserPortFailure(link_.lastOpen())};
 }
 
 ExchangeFacts PageLineFacts::exchange() const {

@@ -16,6 +16,9 @@ class PageLineFacts : public iLineFacts {
     // Every frame either way, from the drive's trace.
     void noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
 
+    // The page's own USB drivers carry the bytes, not the browser's serial ports.
+    void setOverUsb(bool overUsb) { overUsb_ = overUsb; }
+
     PortNotice openFailure() const override;
     // The browser does not tell who else holds the port.
     PortNotice sharedUse() const override { return {}; }
@@ -29,4 +32,5 @@ class PageLineFacts : public iLineFacts {
     uint32_t lastSentBaud_ = 0;
     size_t framesSent_ = 0;
     size_t repliesReceived_ = 0;
+    bool overUsb_ = false;
 };

@@ -6,12 +6,16 @@
 // The controls that follow the step, by the role the module names them with.
 const kRoleControls = {
     openFile: ['openFile'],
-    connect: ['connect'],
+    connect: ['connect', 'connectUsb'],
     disconnect: ['disconnect'],
     speed: ['fastSpeed'],
     upload: ['startUpload'],
     finish: ['finishDisconnect'],
 };
+// "Save report..." beside each line below a status, shown while it explains an error.
+const kReportBeside = {file: 'fileReport', port: 'portReport', upload: 'uploadReport'};
+const kReportButtons = [...Object.values(kReportBeside), 'finishReport'];
+
 // The control that takes the keyboard when the module says so, by the module's
 // name for it; the port is chosen on the Connect click, so Connect stands for it.
 const kFocusControls = {
@@ -52,10 +56,15 @@ class UploaderWindow {
         this.byId('portLabel').textContent = t.portLabel;
         this.byId('openFile').textContent = t.openFileButton;
         this.byId('connect').textContent = t.connectButton;
+        this.byId('connectUsb').textContent = t.usb.connectButton;
+        this.byId('usbChooserNote').textContent = t.usb.chooserNote;
         this.byId('disconnect').textContent = t.disconnectButton;
         this.byId('fastSpeedLabel').textContent = t.speedBox;
         this.byId('startUpload').textContent = t.uploadButton;
         this.byId('finishDisconnect').textContent = t.disconnectButton;
+        for (const id of kReportButtons) {
+            this.byId(id).textContent = t.saveReportButton;
+        }
         this.byId('chooserNote').textContent = tr(page.chooserNote);
         const about = t.about;
         this.byId('aboutTitle').textContent = about.title;
@@ -101,6 +110,7 @@ class UploaderWindow {
         this.setDetail('uploadDetail', state.uploadDetail);
         this.byId('port').value =
             state.portDescription || this.translate(SolvanePageTexts.noPortChosen);
+        this.showReportButtons(state);
         this.showProgress(state.progress);
         this.closeAsks = Boolean(state.closeAsks);
         if (state.step !== this.step) {
@@ -110,6 +120,15 @@ class UploaderWindow {
             this.focusMoves = state.focusMoves;
             this.moveFocus(kFocusControls[state.focus]);
         }
+    }
+
+    // Beside each error's explanation, and in step 4.
+    showReportButtons(state) {
+        const errors = state.errorDetails || {};
+        for (const [line, id] of Object.entries(kReportBeside)) {
+            this.byId(id).hidden = !errors[line];
+        }
+        this.byId('finishReport').disabled = !(state.reportOffered && state.step === 4);
     }
 
     enterStep(step) {

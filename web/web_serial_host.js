@@ -20,6 +20,7 @@ class WebSerialHost {
         this.serial = serial;
         this.events = events;
         this.chosen = null;       // the port the user picked in the browser's chooser
+        this.chooserRefusal = '';  // why the last chooser gave no port (a DOMException name)
         this.chosenGone = false;  // its device went away since
         this.open = null;         // { port, reader, loop } while a port is open
         this.writes = Promise.resolve(true);
@@ -33,8 +34,10 @@ class WebSerialHost {
         try {
             this.chosen = await this.serial.requestPort();
             this.chosenGone = false;
+            this.chooserRefusal = '';
             return true;
         } catch (error) {
+            this.chooserRefusal = String((error && error.name) || error);
             return false;
         }
     }

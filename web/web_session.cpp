@@ -1,7 +1,6 @@
 #include "web/web_session.h"
 
 #include "app/file_examination.h"
-#include "app/recorded_file.h"
 #include "app/support_report.h"
 #include "util/utf.h"
 #include "util/version.h"
@@ -25,11 +24,33 @@ void WebSession::chooseFile(const std::string& name, const uint8_t* bytes, size_
     }
     const std::string path = file_.store(bytes, count);
     const FileExamination examination = examineUploadFile(path);
-    record_.noteFile(describeUploadFile(path, name, examination));
     FileFacts facts;
     facts.sizeKnown = true;
     facts.size = count;
     window_.fileChecked(checkedFile(name, fromUtf8(path), examination, facts));
+}
+
+void WebSession::portChosen(const std::string& description) {
+    // The browser names no device path: its description stands for the port.
+    portName_ = description;
+    SerialPortInfo port;
+    port.name = description;
+    record_.notePort(port);
+    window_.portChosen(description);
+}
+
+void WebSession::noteLinkChanges() {
+    const WebSerialLink& link = drive_.link();
+    const bool open = link.open();
+    if (open && !linkWasOpen_) {
+        record_.notePortOpened(portName_, link.baud());
+    } else if (open && link.baud() != linkBaud_) {
+        record_.noteSpeed(link.baud());
+    } else if (!open && linkWasOpen_) {
+        record_.notePortClosed();
+    }
+    linkWasOpen_ = open;
+    linkBaud_ = link.baud();
 }
 
 std::string WebSession::reportText(const std::string& userAgent) const {
@@ -41,6 +62,7 @@ std::string WebSession::reportText(const std::string& userAgent) const {
 }
 
 void WebSession::traceFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
+    noteLinkChanges();
     record_.noteFrame(direction, bytes, count, drive_.link().baud());
     line_.noteFrame(direction, bytes, count);
     if (direction == TraceDirection::Received) {
@@ -52,12 +74,15 @@ void WebSession::traceFrame(TraceDirection direction, const uint8_t* bytes, size
 void WebSession::tick() {
     drive_.onHeartBeat();
     ++ticks_;
+    noteLinkChanges();
     window_.tick(nowMs());
 }
 
 void WebSession::portLost() {
     if (drive_.link().open()) {
         drive_.portLost();
+        record_.notePortFailed();
         window_.portLost();
+        noteLinkChanges();
     }
 }

@@ -23,6 +23,11 @@ class WebSession {
 
     // The file the user picked or dropped, by the name the user knows it by.
     void chooseFile(const std::string& name, const uint8_t* bytes, size_t count);
+    // Which of the page's ports Connect chose: the browser's serial port, or a USB
+    // adapter driven by the page itself (its failures have their own fixes).
+    void portOverUsb(bool overUsb) { line_.setOverUsb(overUsb); }
+    // The port the browser's chooser gave, in the page's words (its USB ids).
+    void portChosen(const std::string& description);
     // The page's port went away while open.
     void portLost();
     // The page's 200 ms heartbeat: the engine's clock, and the window model's.
@@ -33,36 +38,43 @@ class WebSession {
 
     WindowModel& window() { return window_; }
     WebDrive& drive() { return drive_; }
-    // What the window tells for the support report (iSessionRecord); the page
-    // may add the port as the browser describes it (notePort: its USB ids).
+    // What the window tells for the support report (iSessionRecord), with the
+    // port as the browser describes it and the port's life as the link shows it.
     SessionRecord& record() { return record_; }
     // The support report so far, for the page's "Save report..." button: the
     // browser stands for the system.
     std::string reportText(const std::string& userAgent) const;
 
   private:
-    // Notifications reach the window at once: engine and window share the page's thread.
+    // Notifications reach the window at once: engine and window share the page's
+    // thread. The link's changes are recorded first ("Connecting..." follows the open).
     class ImmediateSender : public iWMUserSender {
       public:
-        explicit ImmediateSender(AppModel& model) : model_(model) {}
+        explicit ImmediateSender(WebSession& session) : session_(session) {}
         bool sendUserMessage(uint32_t code, uint32_t value) override {
-            model_.dispatchUserMessage(code, value);
+            session_.noteLinkChanges();
+            session_.model_.dispatchUserMessage(code, value);
             return true;
         }
 
       private:
-        AppModel& model_;
+        WebSession& session_;
     };
 
     void traceFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
+    // Tells the record when the link opened, changed speed or closed since the last look.
+    void noteLinkChanges();
     uint64_t nowMs() const { return ticks_ * kTickMs; }
 
     SessionRecord record_;
     AppModel model_;
-    ImmediateSender sender_{model_};
+    ImmediateSender sender_{*this};
     uint64_t ticks_ = 0;
     WebDrive drive_;
     PageLineFacts line_;
     WindowModel window_;
     ChosenFile file_;
+    std::string portName_;  // as the record names the chosen port
+    bool linkWasOpen_ = false;
+    uint32_t linkBaud_ = 0;
 };

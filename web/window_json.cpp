@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/browser_port_texts.h"
 #include "app/translation.h"
+#include "app/usb_adapter_texts.h"
 #include "app/window_texts.h"
 
 namespace {
@@ -59,6 +61,10 @@ std::string windowStateJson(const WindowState& state, const Catalogue* language)
         {"closeAsks", state.closeAsks},
         {"dataFile", state.dataFile},
         {"reportOffered", state.reportOffered},
+        {"errorDetails",
+         {{"file", state.errorDetails.file},
+          {"port", state.errorDetails.port},
+          {"upload", state.errorDetails.upload}}},
     };
     return dump(value);
 }
@@ -86,6 +92,14 @@ std::string staticTextsJson(const Catalogue* language) {
         {"languageLabel", shown(kLanguageLabel)},
         {"language", language != nullptr ? language->code : "en"},
         {"languages", languageList()},
+        {"serialPortsRefused", shown(kSerialPortsRefused)},
+        {"usb",
+         {{"connectButton", shown(kConnectUsbButton)},
+          {"chooserNote", shown(kUsbChooserNote)},
+          {"noAdapterChosen", shown(kUsbNoAdapterChosen)},
+          {"devicesRefused", shown(kUsbDevicesRefused)}}},
+        {"saveReportButton", shown(kSaveReportButton)},
+        {"reportFileName", kReportFileName},
         {"about",
          {{"caption", shown(kAboutCaption)},
           {"title", kAboutTitle},

@@ -3,16 +3,20 @@
 // the simulated device on a pseudo-terminal. What the device received is compared
 // with the file byte for byte; texts and enabled controls are checked at each step.
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 #include <memory>
 
 #include "app/front_end_texts.h"
 #include "app/translation.h"
+#include "app/window_texts.h"
 #include "desktop/desktop_session.h"
 #include "e2e/engine_e2e_support.h"
 #include "engine/status_codes.h"
 #include "sim/pty_server_posix.h"
+#include "support/report_sections.h"
+#include "util/sha256.h"
 #include "window_driver.h"
 
 using namespace desktop_test;
@@ -86,6 +90,11 @@ QString statusText(uint32_t status) {
     return QString::fromUtf16(statusMessage(status));
 }
 
+std::string fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
 // Threads of this process, from the kernel's list.
 int threadCount() {
     return static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
@@ -103,6 +112,9 @@ class DesktopUploadTest : public QObject {
     std::unique_ptr<sim::PtyServer> device_;
     std::unique_ptr<DesktopSession> session_;
     QString chosenFile_;
+    // Where the save dialog saves the report, and where it was asked to start.
+    QString reportPath_;
+    QString proposedReport_;
     // The window's clock, moved by the test where the device's silence is timed.
     std::chrono::steady_clock::time_point clock_{};
 
@@ -125,6 +137,10 @@ class DesktopUploadTest : public QObject {
         };
         seams.now = [this] { return clock_; };
         seams.language = language;
+        seams.chooseReportPath = [this](QWidget*, const QString& proposed) {
+            proposedReport_ = proposed;
+            return reportPath_;
+        };
         session_ = std::make_unique<DesktopSession>(seams, std::move(opener));
         QVERIFY(session_->engineReady());
         window().show();
@@ -309,9 +325,69 @@ class DesktopUploadTest : public QObject {
                                   kDeadlineMs);
         QVERIFY2(!detail(window(), 2).isEmpty(), "the reason and the fix");
         QCOMPARE(enabledControls(window()), kStep2Controls);
-        // The user picks the right port and connects.
+        // Beside the reason: the support report, which tells the port that did not open.
+        auto* beside = child<QPushButton>(window(), "portReport");
+        QVERIFY(beside->isVisibleTo(&window()));
+        QVERIFY(!child<QPushButton>(window(), "fileReport")->isVisibleTo(&window()));
+        QVERIFY(!child<QPushButton>(window(), "uploadReport")->isVisibleTo(&window()));
+        QVERIFY(!child<QPushButton>(window(), "finishReport")->isEnabled());
+        reportPath_ = folder_->filePath(QStringLiteral("port-report.txt"));
+        press(window(), "portReport");
+        const std::string report = fileText(reportPath_);
+        QVERIFY2(
+            report.find("port " + missing.toStdString() + " did not open (") != std::string::npos,
+            report.c_str());
+        // The user picks the right port and connects: the reason and its button go.
         connectAndWaitReady(c);
         QCOMPARE(detail(window(), 2), QString());
+        QVERIFY(!beside->isVisibleTo(&window()));
+    }
+
+    // After an upload, step 4's "Save report..." writes the whole support report
+    // where the save dialog says; a report that cannot be written is told.
+    void theSupportReportIsSavedAfterAnUpload() {
+        const UploadCase c = basicAt9600();
+        start(c.config);
+        const std::vector<uint8_t> bytes = c.file();
+        chooseFile(bytes);
+        connectAndWaitReady(c);
+        auto* save = child<QPushButton>(window(), "finishReport");
+        QVERIFY(!save->isEnabled());
+        press(window(), "startUpload");
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(window(), 3), statusText(kStatusUploadFinished),
+                                  kDeadlineMs);
+        QVERIFY(save->isEnabled());
+        QCOMPARE(save->text(), QString::fromUtf8(kSaveReportButton));
+        QCOMPARE(save->accessibleName(), QString::fromUtf8(kSaveReportButton));
+        QVERIFY(save->focusPolicy() & Qt::TabFocus);
+
+        reportPath_ = folder_->filePath(QStringLiteral("report.txt"));
+        press(window(), "finishReport");
+        QVERIFY2(proposedReport_.endsWith(QStringLiteral("/solvane-uploader-report.txt")),
+                 qPrintable(proposedReport_));
+        const std::string report = fileText(reportPath_);
+        report_test::ExpectedReport expected;
+        expected.program = kDesktopProgramName;
+        expected.fileName = "upload.bin";
+        expected.sha256 = sha256Hex(bytes.data(), bytes.size());
+        expected.port = device_->devicePath();
+        expected.identity = "0x00010007";
+        expected.ready = statusText(kStatusReadyToUpload).toStdString();
+        expected.finished = statusText(kStatusUploadFinished).toStdString();
+        const std::vector<std::string> faults = report_test::reportFaults(report, expected);
+        for (const std::string& fault : faults) {
+            qWarning("missing: %s", fault.c_str());
+        }
+        if (!faults.empty()) {
+            qWarning("%s", report.c_str());
+        }
+        QVERIFY(faults.empty());
+
+        reportPath_ = folder_->filePath(QStringLiteral("no such folder/report.txt"));
+        QString told;
+        answerNextMessageBox(QMessageBox::Ok, told);
+        press(window(), "finishReport");
+        QCOMPARE(told, QString::fromUtf8(kReportNotWritten).arg(reportPath_));
     }
 
     // A port opener the program is given refuses the port: the window explains

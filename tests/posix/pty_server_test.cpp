@@ -102,8 +102,9 @@ class Client {
 class PtyServerTest : public testing::Test {
   protected:
     void serve(const sim::DeviceConfig& config,
-               sim::PtyServer::Pace pace = sim::PtyServer::Pace::Instant) {
-        server.reset(new sim::PtyServer(config, pace));
+               sim::PtyServer::Pace pace = sim::PtyServer::Pace::Instant,
+               sim::PtyServer::LineLog log = sim::PtyServer::LineLog::Off) {
+        server.reset(new sim::PtyServer(config, pace, log));
         std::string error;
         ASSERT_TRUE(server->start(error)) << error;
         ASSERT_FALSE(server->devicePath().empty());
@@ -124,6 +125,7 @@ TEST_F(PtyServerTest, AnswersIdentifyOnItsDeviceSide) {
     const sim::DeviceContent content = server->snapshot();
     EXPECT_EQ(content.frameCount, 1u);
     EXPECT_EQ(content.hostSpeeds, std::vector<uint32_t>{sim::kLowSpeed});
+    EXPECT_TRUE(server->lineLog().empty()) << "a line log only when asked for";
 }
 
 TEST_F(PtyServerTest, ListensAtTheSpeedItWasOrderedTo) {
@@ -193,6 +195,31 @@ TEST_F(PtyServerTest, KeepsLineTimeWhenPaced) {
     // Stopping is not held up by a pacing wait.
     ASSERT_TRUE(client.send(Bytes(200, 0x00)));
     server->stop();
+}
+
+// The line log, as the benchmarks read it: the request when its first byte was
+// seen, the reply when its last byte was written, which on a paced line cannot be
+// sooner than both frames' line time after it.
+TEST_F(PtyServerTest, KeepsALineLogWhenAsked) {
+    serve(sim::DeviceConfig{}, sim::PtyServer::Pace::LineRate, sim::PtyServer::LineLog::Kept);
+    Client client(server->devicePath());
+    ASSERT_TRUE(client.isOpen());
+    ASSERT_TRUE(client.send(kIdentify));
+    ASSERT_EQ(client.receive(kIdentifyReply.size()), kIdentifyReply);
+    server->stop();
+
+    const std::vector<sim::LineEvent> log = server->lineLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].kind, sim::LineEvent::Request);
+    EXPECT_EQ(log[0].bytes, kIdentify.size());
+    EXPECT_EQ(log[0].baud, 9600u);
+    EXPECT_EQ(log[0].frameEnd, 1u);
+    EXPECT_EQ(log[1].kind, sim::LineEvent::Reply);
+    EXPECT_EQ(log[1].bytes, kIdentifyReply.size());
+    EXPECT_EQ(log[1].baud, 9600u);
+    EXPECT_GE(log[1].ns - log[0].ns,
+              static_cast<int64_t>(kIdentify.size() + kIdentifyReply.size()) * sim::byteNs(9600));
+    EXPECT_GE(log[1].lateNs, 0);
 }
 
 TEST_F(PtyServerTest, WaitForGivesUpAtItsTimeout) {

@@ -126,7 +126,7 @@ TEST(SupportReportTest, EachSessionShowsWhatItSaw) {
     const Case cases[] = {
         {"a finished upload",
          finishedUpload,
-         {"Program:      solvane-upload 1.3.0",
+         {"Program:      solvane-upload 9.8.7",
           "System:       Linux 6.1 x86_64",
           "Name:         quenda-1.4.bin",
           "Kind:         firmware image (SVFW)",
@@ -192,7 +192,7 @@ TEST(SupportReportTest, EachSessionShowsWhatItSaw) {
     };
     ReportProgram program;
     program.name = "solvane-upload";
-    program.version = "1.3.0";
+    program.version = "9.8.7";
     program.system = "Linux 6.1 x86_64";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

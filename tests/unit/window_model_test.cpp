@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/browser_port_texts.h"
+#include "app/file_choice_texts.h"
 #include "app/front_end_texts.h"
 #include "app/line_facts.h"
 #include "app/window_model.h"
@@ -59,6 +60,9 @@ class RecordingView : public iWindowView {
 
 class RecordingRecord : public iSessionRecord {
   public:
+    void noteFile(const RecordedFile& file) override {
+        log.push_back("file " + file.name + (file.refusal.empty() ? "" : " refused"));
+    }
     void noteStatus(StatusLine line, uint32_t status) override {
         log.push_back(name(line) + " status " + std::to_string(status));
     }
@@ -115,12 +119,15 @@ CheckedFile uploadable(uint32_t kind, BasicEarlyStop stop = {}) {
     file.examination.summary.version = 0x01030007;
     file.examination.uploadable = true;
     file.basicStop = stop;
+    file.recorded.name = file.shownName;
     return file;
 }
 
 CheckedFile refused(HeaderCheck header, FileFacts facts, const std::string& reason = "") {
     CheckedFile file = uploadable(kKindFirmware);
     file.shownName = "x.bin";
+    file.recorded.name = "x.bin";
+    file.recorded.refusal = "refused";
     file.examination.header = header;
     file.examination.uploadable = false;
     file.examination.reason = reason;
@@ -155,8 +162,8 @@ Act bootInfo(uint8_t bootMode, uint8_t compatible, uint32_t deviceId = kOrlan) {
         info.bootMode = bootMode;
         info.compatible = compatible;
         info.deviceId = deviceId;
-        // The status argument is not looked at: bootMode decides.
-        rig.model.showBootInfo(kStatusReadyToUpload, info);
+        // The status argument is not looked at (the relay passes 0): bootMode decides.
+        rig.model.showBootInfo(0, info);
     };
 }
 Act uploadStatus(uint32_t status) {
@@ -202,6 +209,18 @@ std::string enabledLetters(const EnabledControls& on) {
     return letters;
 }
 
+// The lines below a status that explain an error, one letter each.
+std::string errorLetters(const ErrorDetails& errors) {
+    std::string letters;
+    for (const auto& [explains, letter] :
+         {std::pair{errors.file, 'F'}, {errors.port, 'P'}, {errors.upload, 'U'}}) {
+        if (explains) {
+            letters += letter;
+        }
+    }
+    return letters;
+}
+
 // The whole state expected; every field is compared.
 struct Expect {
     int step = 1;
@@ -219,6 +238,7 @@ struct Expect {
     bool uploadRunning = false;
     bool dataFile = false;
     bool reportOffered = false;
+    std::string errorLines;
     std::string engine;  // the commands given after the last kForgetCommands
 
     Expect& at(int n, const char* letters, FocusTarget to) {
@@ -258,8 +278,11 @@ struct Expect {
         uploadRunning = false;
         return *this;
     }
-    Expect& report() {
+    // lines: the lines below a status that explain an error, one letter each
+    // (File, Port, Upload); none at step 4 after an upload without one.
+    Expect& report(const char* lines = "") {
         reportOffered = true;
+        errorLines = lines;
         return *this;
     }
     Expect& commands(std::string log) {
@@ -315,6 +338,7 @@ void checkCase(const Case& c) {
     EXPECT_EQ(s.closeAsks, e.uploadRunning);
     EXPECT_EQ(s.dataFile, e.dataFile);
     EXPECT_EQ(s.reportOffered, e.reportOffered);
+    EXPECT_EQ(errorLetters(s.errorDetails), e.errorLines);
     EXPECT_EQ(rig.engine.log, e.engine);
     // The view saw what the model holds.
     if (!rig.view.states.empty()) {
@@ -334,7 +358,7 @@ TEST(WindowModelTest, ChoosingTheFile) {
     const std::string notValid = toUtf8(kNotValidFileText);
     const std::string cannotOpen = toUtf8(kUnableToOpenFileText);
     const auto refusal = [](std::string status, std::string line) {
-        return Expect().file(std::move(status), std::move(line)).report();
+        return Expect().file(std::move(status), std::move(line)).report("F");
     };
     const Case cases[] = {
         {"the window opens", {}, Expect()},
@@ -412,7 +436,7 @@ TEST(WindowModelTest, ConnectingStatusesAndTheDevicesReport) {
          atStepTwo().port(statusText(1))},
         {"connection 6: why and the fix",
          {firmware(), openFailureSays(why), connection(6), kForgetCommands},
-         atStepTwo().port(statusText(6), why).report()},
+         atStepTwo().port(statusText(6), why).report("P")},
         {"a new attempt takes the reason back",
          {firmware(), openFailureSays(why), connection(6), kForgetCommands, kConnect},
          atStepTwo().port(statusText(6)).commands("connect:1:1:0")},
@@ -554,7 +578,7 @@ TEST(WindowModelTest, ADeviceThatFallsSilentOrAPortThatGoesAway) {
     const Case cases[] = {
         {"quiet, not yet silent", from({tickAt(10999)}), busy},
         {"silent for the limit", from({tickAt(11000)}),
-         Expect(busy).upload("Uploading: 1/9", hint).enables("DU").report()},
+         Expect(busy).upload("Uploading: 1/9", hint).enables("DU").report("U")},
         {"an answer takes it back", from({tickAt(11000), reply(), tickAt(11200)}), busy},
         {"answers keep the silence away", from({reply(), tickAt(9000), tickAt(18999)}), busy},
         {"Disconnect, then the closed line: step 2",
@@ -572,21 +596,21 @@ TEST(WindowModelTest, ADeviceThatFallsSilentOrAPortThatGoesAway) {
              .upload("Uploading: 1/9", wentAway)
              .enables("DU")
              .focusOn(FocusTarget::Disconnect)
-             .report()},
+             .report("U")},
         {"no silence hint once the port failed",
          from({lineNotice(kUserMsgPortFailed), tickAt(30000)}),
          Expect(busy)
              .upload("Uploading: 1/9", wentAway)
              .enables("DU")
              .focusOn(FocusTarget::Disconnect)
-             .report()},
+             .report("U")},
         {"Disconnect after the port failed: step 2, the reason stays",
          from({lineNotice(kUserMsgPortFailed), kDisconnect, connection(19)}),
          Expect(busy)
              .at(2, "PCDS", FocusTarget::Port)
              .port(statusText(19))
              .upload("Uploading: 1/9", wentAway)
-             .report()
+             .report("U")
              .commands("disconnect")
              .ended()},
         {"a port failure outside an upload",
@@ -597,12 +621,12 @@ TEST(WindowModelTest, ADeviceThatFallsSilentOrAPortThatGoesAway) {
          Expect(busy)
              .at(2, "PCDS", FocusTarget::Port)
              .port(statusText(19), browserPortWentAwayText())
-             .report()
+             .report("P")
              .commands("disconnect")
              .ended()},
         {"the page's port goes away at step 3",
          {firmware(), bootInfo(3, 1), kForgetCommands, kPortLost},
-         atStepTwo().port(statusText(15), kPortLostText).report().commands("disconnect")},
+         atStepTwo().port(statusText(15), kPortLostText).report("P").commands("disconnect")},
         {"the page's port goes away at step 4",
          {firmware(), bootInfo(3, 1), kUpload, uploadStatus(19), kForgetCommands, kPortLost},
          atStepThree()
@@ -610,7 +634,7 @@ TEST(WindowModelTest, ADeviceThatFallsSilentOrAPortThatGoesAway) {
              .port(statusText(15), kPortLostText)
              .upload(statusText(19))
              .counted(0, 0)
-             .report()
+             .report("P")
              .commands("disconnect")},
     };
     for (const Case& c : cases) {
@@ -655,7 +679,7 @@ TEST(WindowModelTest, TheKeyboardMovesWhenTheModelSaysSo) {
     EXPECT_EQ(rig.model.state().focus, FocusTarget::Disconnect);
 }
 
-// The record hears every status, the device's report, the count, and each line
+// The record hears the file chosen, every status, the device's report, the count, and each line
 // below a status as it is shown and as it is taken back.
 TEST(WindowModelTest, TheSessionRecordHearsWhatIsShown) {
     Rig rig;
@@ -681,7 +705,9 @@ TEST(WindowModelTest, TheSessionRecordHearsWhatIsShown) {
     }
     const std::string hint = silentDeviceHint(10, kLastSent.data(), kLastSent.size(), 115200);
     const std::vector<std::string> expected = {
+        "file x.bin refused",
         "file explains 'x.bin: there is no such file.'",
+        "file firmware.bin",
         "file explains ''",
         "port status " + std::to_string(kStatusOpeningPort),
         "port status " + std::to_string(kStatusCannotOpenPort),
@@ -692,6 +718,27 @@ TEST(WindowModelTest, TheSessionRecordHearsWhatIsShown) {
         "upload explains '" + hint + "'",
         "upload explains ''",
         "upload status " + std::to_string(kStatusUploadFinished),
+    };
+    EXPECT_EQ(record.log, expected);
+}
+
+// The desktop window shows a chosen file by its whole path; the record, and so
+// the support report, names it alone.
+TEST(WindowModelTest, TheRecordNamesTheChosenFileWithoutItsFolder) {
+    Rig rig;
+    RecordingRecord record;
+    rig.model.setRecord(&record);
+    CheckedFile file = refused(HeaderCheck::CannotOpen, {FileAccess::Missing});
+    file.shownName = "/home/ann/firmware/x.bin";
+    rig.model.fileCheckStarted(file.shownName);
+    EXPECT_EQ(rig.view.states.back().fileDetail, checkingFileText(file.shownName));
+    rig.model.fileChecked(file);
+    EXPECT_NE(rig.view.states.back().fileDetail.find("/home/ann/firmware/x.bin"),
+              std::string::npos);
+    const std::vector<std::string> expected = {
+        "file explains '" + checkingFileText("x.bin") + "'",
+        "file x.bin refused",
+        "file explains 'x.bin: there is no such file.'",
     };
     EXPECT_EQ(record.log, expected);
 }

@@ -169,6 +169,38 @@ TEST(WebWindowTest, PortThatDoesNotOpenIsExplainedBelowStepTwo) {
     }
 }
 
+TEST(WebWindowTest, UsbAdapterThatDoesNotOpenIsExplainedInItsOwnTerms) {
+    struct Case {
+        PortOpenFailure failure;
+        std::string error;   // what the page's USB port reported
+        std::string reason;  // a part of the explanation that only this failure gives
+    };
+    const Case cases[] = {
+        {PortOpenFailure::InUse, "Unable to claim interface.", "on Android, close apps"},
+        {PortOpenFailure::PermissionDenied, "Access denied.", "access to the USB device"},
+        {PortOpenFailure::NotFound, "The device was disconnected.", "OTG cable"},
+        {PortOpenFailure::Other, "No driver for the USB adapter 0403:1234.", "no driver"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const webtest::UploadFile upload = webtest::basicFirmware();
+        WindowRig rig(upload.device);
+        rig.choose("basic.bin", upload.file);
+        rig.session.portOverUsb(true);
+        rig.host.refusal = {c.failure, c.error};
+        rig.session.window().connect(false);
+        EXPECT_EQ(rig.state().connectionStatus, statusText(kStatusCannotOpenPort));
+        EXPECT_TRUE(contains(rig.state().portDetail, c.reason)) << rig.state().portDetail;
+        EXPECT_TRUE(contains(rig.state().portDetail, c.error));
+        EXPECT_FALSE(contains(rig.state().portDetail, "Another program may hold the port"));
+
+        // Back on the browser's serial port, the browser's words come back.
+        rig.session.portOverUsb(false);
+        rig.session.window().connect(false);
+        EXPECT_FALSE(contains(rig.state().portDetail, c.reason)) << rig.state().portDetail;
+    }
+}
+
 TEST(WebWindowTest, LostPortDuringTheUploadGoesBackToStepTwo) {
     const webtest::UploadFile upload = webtest::streamedFirmware();
     WindowRig rig(upload.device);
@@ -391,6 +423,36 @@ TEST(WebWindowTest, TheReportNamesTheFileTheBrowserAndTheFrames) {
         EXPECT_TRUE(contains(report, part)) << part << "\n" << report;
     }
     EXPECT_FALSE(contains(report, rig.folder.path())) << report;
+}
+
+// The page has no line observer: the session tells the record the port the
+// browser's chooser gave and when the link opened (before "Connecting...") and
+// closed.
+TEST(WebWindowTest, TheReportNamesThePortChosenAndItsLife) {
+    const webtest::UploadFile upload = webtest::basicFirmware();
+    WindowRig rig(upload.device);
+    rig.choose("orlan-1.3.bin", upload.file);
+    const std::string port = "USB vendor 0x0403, product 0x6015";
+    rig.session.portChosen(port);
+    EXPECT_EQ(rig.state().portDescription, port);
+    rig.session.window().connect(false);
+    rig.runUntilStep(3);
+    rig.session.window().upload();
+    rig.runUntilStep(4);
+    rig.session.window().finish();
+    ASSERT_FALSE(rig.host.open);
+
+    const std::string report = rig.session.reportText("Test/1.0");
+    EXPECT_TRUE(contains(report, "\nPort\n  Name:         " + port + "\n")) << report;
+    EXPECT_TRUE(contains(report, "  Line speeds:  9600 baud\n")) << report;
+    const size_t opened = report.find("port " + port + " opened at 9600 baud\n");
+    const size_t connecting = report.find("connection: " + statusText(kStatusConnecting) + "\n");
+    const size_t closed = report.find("  port closed\n");
+    ASSERT_NE(opened, std::string::npos) << report;
+    ASSERT_NE(connecting, std::string::npos) << report;
+    ASSERT_NE(closed, std::string::npos) << report;
+    EXPECT_LT(opened, connecting) << report;
+    EXPECT_LT(connecting, closed) << report;
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // turns in the same run, on the paced device of the native benchmarks, which
 // times the line on its own clock; with the tab's memory during the page's stream.
 // The page's serial port is relayed to the device over a local WebSocket: the
-// relay's round trip and the page's own turnaround are measured beside.
+// relay's round trip and the page's own turnaround are measured beside, and the
+// page's own turnaround again over WebUSB (Connect over USB, an FTDI adapter).
 //   node web/tests/bench.js [RUNS]   (RUNS: 3; after scripts/package-web.sh and
 //   scripts/bench.sh's build: build/bench/bench/solvane-line-device and
 //   build/bench/solvane-upload)
@@ -16,6 +17,7 @@ const os = require('os');
 const path = require('path');
 const {launchBrowser} = require('./support/browser');
 const {openPage} = require('./support/page_run');
+const {kUsbChips} = require('./support/usb_chips');
 const {root, nativeBuild} = require('./support/device');
 const {waitInPage} = require('./support/wait');
 
@@ -104,9 +106,17 @@ async function readyTimes(browser, source, runs) {
     return median(times);
 }
 
-async function pageUpload(browser, folder, c) {
-    const run = await openPage(
-        browser, {source: 'hosted', device: c.device, relay: 'socket', startDevice: lineDevice});
+// overUsb: through Connect over USB, an FTDI adapter of the test-only navigator.usb
+// (relayed by the test's bindings, slower than the socket: only the page's own
+// turnaround is compared), instead of the test-only Web Serial port.
+async function pageUpload(browser, folder, c, overUsb = false) {
+    const run = await openPage(browser, {
+        source: 'hosted',
+        device: c.device,
+        relay: overUsb ? 'bindings' : 'socket',
+        startDevice: lineDevice,
+        usb: overUsb ? {chip: kUsbChips.ftdi, withoutSerial: true} : null,
+    });
     const {page} = run;
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Performance.enable');
@@ -118,7 +128,8 @@ async function pageUpload(browser, folder, c) {
     if (c.baud === 115200) {
         await page.locator('#fastSpeed').check();
     }
-    await page.getByRole('button', {name: 'Connect', exact: true}).click();
+    await page.getByRole('button', {name: overUsb ? 'Connect over USB' : 'Connect', exact: true})
+        .click();
     await waitInPage(
         page, () => document.getElementById('connectionStatus').value.startsWith('Connected'), null,
         kWait);
@@ -139,8 +150,11 @@ async function pageUpload(browser, folder, c) {
         }
         await new Promise((resolve) => setTimeout(resolve, 250));
     }
-    const own = await page.evaluate(() => window.__fakeSerialRecord.turnaround.times);
-    const relayRoundTripMs = await page.evaluate(() => window.__fakeSerialRelayRoundTrip(1000));
+    const own = await page.evaluate(
+        (usb) => (usb ? window.__fakeUsbRecord : window.__fakeSerialRecord).turnaround.times,
+        overUsb);
+    const relayRoundTripMs =
+        overUsb ? null : await page.evaluate(() => window.__fakeSerialRelayRoundTrip(1000));
     const line = await run.stopDevice();
     const intact = holdsFixture(folder, c.fixture, run.received);
     await run.close();
@@ -191,14 +205,16 @@ async function main() {
         for (const c of kCases) {
             const cli = [];
             const page = [];
-            // In turns, so that both meet the machine's same moments.
+            const usb = [];
+            // In turns, so that all meet the machine's same moments.
             for (let i = 0; i < runs; ++i) {
                 cli.push(await cliUpload(folder, c));
                 page.push(await pageUpload(browser, folder, c));
+                usb.push(await pageUpload(browser, folder, c, true));
             }
             const efficiency = (list) => median(list.map((r) => r.line.efficiency));
             const turnaround = (list) => median(list.map((r) => r.line.turnaroundMs.mean));
-            const intact = [...cli, ...page].every((r) => r.intact && r.line.found);
+            const intact = [...cli, ...page, ...usb].every((r) => r.intact && r.line.found);
             console.log(
                 c.label + ' (median of ' + runs + ' runs each; every upload checked ' +
                 'byte for byte on the device: ' + intact + ')');
@@ -217,6 +233,14 @@ async function main() {
                 f3(median(page.map((r) => r.ownTurnaroundMs.mean))) +
                 ' ms, and the relay\'s round trip ' +
                 f3(median(page.map((r) => r.relayRoundTripMs))) + ' ms');
+            console.log(
+                '  the page\'s own turnaround over WebUSB (an FTDI adapter, packets held for ' +
+                'its 1 ms latency timer) median ' +
+                f3(median(usb.map((r) => r.ownTurnaroundMs.median))) +
+                ' ms, mean (of those under 100 ms) ' +
+                f3(median(usb.map((r) => r.ownTurnaroundMs.mean))) + ' ms; over Web Serial ' +
+                f3(median(page.map((r) => r.ownTurnaroundMs.median))) + ' / ' +
+                f3(median(page.map((r) => r.ownTurnaroundMs.mean))) + ' ms');
             if (c.memory) {
                 console.log(
                     '  the tab\'s JavaScript heap during the stream: peak used ' +

@@ -8,17 +8,22 @@ const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const {test} = require('node:test');
+const zlib = require('zlib');
 // Node's own modules only: scripts/check-packages.sh runs this file too.
 const {hostedFolder, singleFile, dist} = require('./support/dist_paths');
+const {kUsbScripts} = require('./support/usb_scripts');
 
-const kTestHooks = ['__serialBridge', '__fakeSerial', 'installFakeSerial'];
+const kTestHooks = [
+    '__serialBridge', '__fakeSerial', 'installFakeSerial', '__usbBridge', '__fakeUsb',
+    'installFakeUsb', '__fakeBase64',
+];
 const kHostedFiles = [
     'index.html',
     'style.css',
     'solvane_engine.js',
     'solvane_engine.wasm',
     'page_texts.js',
-    'web_serial_host.js',
+    ...kUsbScripts,
     'uploader_window.js',
     'main.js',
     'manifest.webmanifest',
@@ -38,7 +43,9 @@ function policyOf(html) {
 }
 
 test('the hosted folder holds the page, the engine, the manifest and the service worker', () => {
-    assert.deepEqual(fs.readdirSync(hostedFolder).sort(), [...kHostedFiles].sort());
+    const listed = fs.readdirSync(hostedFolder, {recursive: true})
+        .filter((name) => !fs.statSync(path.join(hostedFolder, name)).isDirectory());
+    assert.deepEqual(listed.sort(), [...kHostedFiles].sort());
     const zips =
         fs.readdirSync(dist).filter((name) => /^solvane-uploader-web-[0-9.]+\.zip$/.test(name));
     assert.equal(zips.length, 1, zips.join(', '));
@@ -57,7 +64,7 @@ test('the hosted folder holds the page, the engine, the manifest and the service
 
 test('nothing in dist/ holds a test hook', () => {
     const files =
-        [singleFile, ...fs.readdirSync(hostedFolder).map((f) => path.join(hostedFolder, f))];
+        [singleFile, ...kHostedFiles.map((f) => path.join(hostedFolder, f))];
     for (const file of files) {
         const text = fs.readFileSync(file, 'latin1');
         for (const hook of kTestHooks) {
@@ -87,6 +94,13 @@ test('the policies forbid every request beyond the page\'s own files', () => {
                 name + ' ' + value);
         }
     }
+});
+
+test('the hosted folder and the single file stay within their sizes, gzipped', () => {
+    const gzipped = (file) => zlib.gzipSync(fs.readFileSync(file), {level: 9}).length;
+    const hosted = kHostedFiles.reduce((sum, f) => sum + gzipped(path.join(hostedFolder, f)), 0);
+    assert.ok(hosted <= 300 * 1024, 'hosted folder ' + hosted + ' bytes gzipped');
+    assert.ok(gzipped(singleFile) <= 600 * 1024, 'single file ' + gzipped(singleFile) + ' bytes');
 });
 
 test('the single file needs no file beside it', () => {

@@ -40,7 +40,7 @@ eachSource((source, open) => {
                     device: null,
                     serial: {},
                     locale: language.locale,
-                    viewport: {width, height: 900},
+                    screen: {width, height: 900},
                 });
                 try {
                     const {page, log} = run;

@@ -143,11 +143,39 @@ eachSource((source, open) => {
         });
     });
 
+    test('a chooser dismissed says nothing; a refused permission (Firefox\'s prompt) is explained',
+         async () => {
+             for (const [chooser, expected] of [['dismiss', null], ['deny', /Firefox/]]) {
+                 await withPage({chooser}, async (run) => {
+                     const {page} = run;
+                     await page.waitForSelector('html[data-ready=true]', kReady);
+                     const files = page.waitForEvent('filechooser');
+                     await page.getByRole('button', {name: 'Open file...'}).click();
+                     await (await files).setFiles(run.fixture('basic'));
+                     await waitInPage(
+                         page, () => !document.getElementById('connect').disabled, null, 30000);
+                     await page.getByRole('button', {name: 'Connect', exact: true}).click();
+                     const detail = page.locator('#chooserDetail');
+                     if (expected === null) {
+                         await page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
+                         assert.equal(await detail.isVisible(), false, chooser);
+                     } else {
+                         await detail.waitFor({state: 'visible', timeout: 30000});
+                         const text = await detail.innerText();
+                         assert.match(text, expected);
+                         assert.match(text, /site permission/);
+                     }
+                     assert.equal(await page.locator('#connectionStatus').inputValue(), '');
+                 });
+             }
+         });
+
     test('a browser without serial ports gets a page that names those that have them', async () => {
-        await withPage({withoutSerial: true}, async ({page}) => {
+        await withPage({withoutSerial: true, withoutUsb: true}, async ({page}) => {
             await page.waitForSelector('#noSerial:not([hidden])', kReady);
             const text = await page.locator('#noSerial').innerText();
-            for (const browserName of ['Chrome', 'Edge', 'Opera', 'Chromium']) {
+            for (const browserName of
+                     ['Chrome', 'Edge', 'Opera', 'Chromium', 'Chrome for Android', 'Firefox']) {
                 assert.ok(text.includes(browserName), browserName);
             }
             assert.equal(await page.locator('button').count(), 0);

@@ -1,12 +1,14 @@
 // Takes the README's pictures of the web uploader in headless Chromium: each step of
-// a streamed upload to the simulated device, a port that would not open, and the
-// page a browser without serial ports gets; the page in German and Japanese.
+// a streamed upload to the simulated device, a port that would not open, the page a
+// browser without serial ports gets, the window on a phone and on a tablet, and the
+// page in German and Japanese.
 //   node web/tests/screenshots.js OUTPUT_FOLDER
 'use strict';
 
 const path = require('path');
 const {launchBrowser} = require('./support/browser');
 const {openPage} = require('./support/page_run');
+const {kUsbChips} = require('./support/usb_chips');
 const {waitInPage} = require('./support/wait');
 
 const kWait = 90000;
@@ -69,12 +71,57 @@ async function refusedPort(browser, folder) {
 
 async function noSerial(browser, folder) {
     const run =
-        await openPage(browser, {source: 'file', device: null, serial: {withoutSerial: true}});
+        await openPage(browser, {
+            source: 'file',
+            device: null,
+            serial: {withoutSerial: true, withoutUsb: true},
+        });
     try {
         await waitInPage(run.page, () => !document.getElementById('noSerial').hidden, null, kWait);
         await shoot(run.page, folder, 'web-no-serial.png');
     } finally {
         await run.close();
+    }
+}
+
+// A finished upload as a phone (390 x 844, an FTDI adapter over USB, no Web Serial)
+// and a tablet (820 x 1180, Web Serial) show it.
+async function phoneAndTablet(browser, folder) {
+    const screens = [
+        {
+            name: 'web-phone.png',
+            width: 390,
+            height: 844,
+            usb: {chip: kUsbChips.ftdi, withoutSerial: true},
+            connect: 'Connect over USB',
+        },
+        {name: 'web-tablet.png', width: 820, height: 1180, usb: null, connect: 'Connect'},
+    ];
+    for (const screen of screens) {
+        const run = await openPage(browser, {
+            source: 'hosted',
+            device: ['--initial-baud', '115200'],
+            screen: {width: screen.width, height: screen.height, touch: true},
+            usb: screen.usb,
+        });
+        const {page} = run;
+        try {
+            await waitInPage(
+                page, () => document.documentElement.dataset.ready === 'true', null, kWait);
+            const chooser = page.waitForEvent('filechooser');
+            await page.getByRole('button', {name: 'Open file...'}).tap();
+            await (await chooser).setFiles(run.fixture('streamed'));
+            await waitInPage(
+                page, () => document.getElementById('fileStatus').value !== '', null, kWait);
+            await page.locator('#fastSpeed').tap();
+            await page.getByRole('button', {name: screen.connect, exact: true}).tap();
+            await lineIs(page, 'connectionStatus', 'Connected: Ready to upload firmware');
+            await page.getByRole('button', {name: 'Press to start uploading'}).tap();
+            await lineIs(page, 'uploadStatus', 'Upload finished.');
+            await shoot(page, folder, screen.name);
+        } finally {
+            await run.close();
+        }
     }
 }
 
@@ -93,7 +140,7 @@ async function languagePictures(browser, folder, language) {
             source: 'hosted',
             device: ['--initial-baud', '115200'],
             locale: language.locale,
-            viewport: {width, height: 900},
+            screen: {width, height: 900},
         });
         const {page} = run;
         try {
@@ -126,6 +173,7 @@ async function main(folder) {
         await uploadSteps(browser, folder);
         await refusedPort(browser, folder);
         await noSerial(browser, folder);
+        await phoneAndTablet(browser, folder);
         for (const language of kLanguagePictures) {
             await languagePictures(browser, folder, language);
         }

@@ -6,7 +6,11 @@
 
 const assert = require('node:assert/strict');
 const {test} = require('node:test');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
 const {eachSource} = require('./support/each_source');
+const {checkContent} = require('./support/device_content');
+const {reportFaults, saveReport} = require('./support/report_sections');
 const {waitInPage} = require('./support/wait');
 
 const kQuenda = [];
@@ -96,17 +100,6 @@ function checkOpens(run, speed) {
     }
 }
 
-// What the device received, against the upload file's expectation.
-async function checkContent(run, fixture) {
-    await run.stopDevice();
-    for (const file of ['records.txt', 'stream.bin', 'blocks.bin']) {
-        assert.ok(run.expected(fixture, file).equals(run.received(file)), fixture + ': ' + file);
-    }
-    const summary = run.received('summary.txt').toString();
-    assert.match(summary, /^garbled_bytes 0$/m);
-    assert.match(summary, /^rejected_frames 0$/m);
-}
-
 async function upload(run, fixture, fast, ready) {
     const {page} = run;
     await chooseFile(run, fixture);
@@ -146,10 +139,35 @@ const kCases = [
         },
     },
     {
-        name: 'basic firmware at 9600',
+        name: 'basic firmware at 9600, and its support report',
         device: kOrlan,
         async run(run) {
+            const {page} = run;
+            assert.equal(await page.isDisabled('#finishReport'), true);
             await upload(run, 'basic', false, 'Connected: Ready to upload firmware');
+            // Step 4 offers the report (before the device goes away); it comes as a
+            // download, no request made.
+            await waitForLine(page, 'uploadStatus', kFinished);
+            const requests = run.log.requests.length;
+            assert.deepEqual(await offeredReports(page), ['finishReport']);
+            const report = await saveReport(page, 'finishReport');
+            assert.equal(report.name, 'solvane-uploader-report.txt');
+            const faults = reportFaults(report.text, {
+                program: 'Solvane Uploader (web page)',
+                fileName: 'basic.bin',
+                sha256: crypto.createHash('sha256')
+                            .update(fs.readFileSync(run.fixture('basic')))
+                            .digest('hex'),
+                port: 'USB vendor 0x0403, product 0x6015',
+                identity: '0x00010007',
+                ready: 'Connected: Ready to upload firmware',
+                finished: kFinished,
+            });
+            assert.deepEqual(faults, [], report.text);
+            const userAgent = await page.evaluate(() => navigator.userAgent);
+            assert.ok(report.text.includes('\n  System:       ' + userAgent + '\n'), report.text);
+            assert.deepEqual(run.log.requests.slice(requests).filter((url) => !url.startsWith('blob:')),
+                             []);
             await finishes(run, 'basic');
             checkOpens(await readLog(run), 9600);
         },
@@ -232,6 +250,19 @@ const kCases = [
             assert.match(why, /snap connect chromium:raw-usb/);
             assert.equal(await currentStep(page), 2);
             assert.deepEqual(await enabledControls(page), kEnabledInStep[2]);
+            // Beside the reason, and only there: the report, which tells it again.
+            assert.deepEqual(await offeredReports(page), ['portReport']);
+            // At phone width the reason and its button still fit, the button whole.
+            await page.setViewportSize({width: 360, height: 740});
+            const fits = await page.evaluate(() => {
+                const button = document.getElementById('portReport').getBoundingClientRect();
+                return [document.documentElement.scrollWidth <= 360, button.left >= 0,
+                        button.right <= 360, button.width > 0];
+            });
+            assert.deepEqual(fits, [true, true, true, true]);
+            const report = await saveReport(page, 'portReport');
+            assert.match(report.text, /connection: Error: Cannot open port\.\n/);
+            assert.ok(report.text.includes(why.split('\n')[0]), report.text);
         },
     },
     {
@@ -276,6 +307,18 @@ const kCases = [
         },
     },
 ];
+
+// The "Save report..." buttons the user sees and can press.
+async function offeredReports(page) {
+    const buttons = page.getByRole('button', {name: 'Save report...'});
+    const offered = [];
+    for (const button of await buttons.all()) {
+        if (await button.isVisible() && await button.isEnabled()) {
+            offered.push(await button.getAttribute('id'));
+        }
+    }
+    return offered;
+}
 
 // What the test-only port saw (opens with their options), from the page.
 async function readLog(run) {

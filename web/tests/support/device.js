@@ -182,6 +182,7 @@ function relaySocket(getDevicePath, log) {
 }
 
 module.exports = {
+    PtyLine,
     startDevice,
     relayPage,
     relaySocket,

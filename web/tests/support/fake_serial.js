@@ -12,7 +12,8 @@
 //   another program does ("Failed to open serial port.");
 // - close() refuses while a stream of the port is locked;
 // - received bytes beyond bufferSize that nobody has read are lost;
-// - requestPort() needs a user gesture, and the chooser can be dismissed;
+// - requestPort() needs a user gesture, and the chooser can be dismissed or the
+//   permission refused;
 // - when the device goes away, the read fails and `disconnect` fires;
 // - a page from file:// gets nothing from getPorts().
 // Never part of what ships: the packaging check looks for these names in dist/.
@@ -31,22 +32,8 @@ function installFakeSerial(config) {
 
     function fail(name, message) { return Promise.reject(new DOMException(message, name)); }
 
-    function toBase64(bytes) {
-        let text = '';
-        for (let i = 0; i < bytes.length; i += 0x8000) {
-            text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-        }
-        return btoa(text);
-    }
-
-    function fromBase64(text) {
-        const raw = atob(text);
-        const bytes = new Uint8Array(raw.length);
-        for (let i = 0; i < raw.length; ++i) {
-            bytes[i] = raw.charCodeAt(i);
-        }
-        return bytes;
-    }
+    // From page_base64.js, added before this script.
+    const {toBase64, fromBase64} = window.__fakeBase64;
 
     class FakeSerialPort extends EventTarget {
         constructor(serial, id) {
@@ -226,6 +213,10 @@ function installFakeSerial(config) {
             if (config.chooser === 'dismiss') {
                 return fail('NotFoundError', 'No port selected by the user.');
             }
+            if (config.chooser === 'deny') {
+                // As Firefox refuses when its site permission for serial devices is declined.
+                return fail('SecurityError', 'WebSerial access request was denied.');
+            }
             let port = this.ports.find((p) => !p.gone);
             if (!port) {
                 port = new FakeSerialPort(this, this.ports.length + 1);
@@ -350,6 +341,9 @@ function installFakeSerial(config) {
             }
         };
     });
+    if (config.withoutUsb) {
+        delete Navigator.prototype.usb;
+    }
     if (config.withoutSerial) {
         delete Navigator.prototype.serial;
         return;

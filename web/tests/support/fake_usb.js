@@ -271,6 +271,8 @@ class FakeUsb extends EventTarget {
 }
 
 module.exports = {
+    endpoint,
+    usbInterface,
     FakeUsbDevice,
     FakeUsb,
     vendorSerialInterfaces,

@@ -8,6 +8,9 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {installFakeSerial} = require('./fake_serial');
+const {installFakeUsb} = require('./fake_usb_page');
+const {installFakeBase64} = require('./page_base64');
+const {relayUsb} = require('./usb_relay');
 const {startDevice, relayPage, relaySocket, nativeBuild} = require('./device');
 const {serveFolder} = require('./browser');
 const {dist, hostedFolder, singleFile} = require('./dist_paths');
@@ -32,8 +35,11 @@ const kSources = {
 
 // options: { source, device: [simulate args] | null, serial: fake serial config,
 //            relay: 'bindings' (the default) or 'socket',
-//            locale: the browser's language ('en-US' by default), viewport,
-//            startDevice: (args, recordFolder) => device (the default: simulate) }
+//            locale: the browser's language ('en-US' by default),
+//            startDevice: (args, recordFolder) => device (the default: simulate),
+//            screen: {width, height, touch} (the default: a desktop window, 820 x 800),
+//            usb: fake USB adapter config (fake_usb_page.js): the adapter in place of
+//                 the test-only serial port }
 // The socket relay is the benchmarks': the page's policy forbids connections, so
 // its context sets the policy aside, which the tests never do.
 async function openPage(browser, options) {
@@ -43,23 +49,34 @@ async function openPage(browser, options) {
     const device = options.device ? await start(options.device, record) : null;
     const source = await kSources[options.source]();
     const bySocket = options.relay === 'socket';
-    // English unless a test asks for another of the browser's preferred languages.
+    const screen = Object.assign({width: 820, height: 800, touch: false}, options.screen);
     const context = await browser.newContext({
-        viewport: options.viewport || {width: 820, height: 800},
+        viewport: {width: screen.width, height: screen.height},
+        // English unless a test asks for another of the browser's preferred languages.
         locale: options.locale || 'en-US',
+        hasTouch: screen.touch,
+        isMobile: screen.touch,
         bypassCSP: bySocket,
     });
-    const log = {opens: [], consoleErrors: [], requests: []};
+    const log = {opens: [], consoleErrors: [], requests: [], rates: [], speeds: []};
     const serial = Object.assign({usbVendorId: 0x0403, usbProductId: 0x6015}, options.serial);
+    await context.addInitScript(installFakeBase64);
     let stopRelay;
-    if (bySocket) {
+    let usbRelay = null;
+    if (options.usb) {
+        usbRelay = await relayUsb(context, () => device.path, options.usb.chip, log);
+        stopRelay = usbRelay.stop;
+        await context.addInitScript(installFakeUsb, options.usb);
+    } else if (bySocket) {
         const relay = await relaySocket(() => device.path, log);
         serial.relayUrl = relay.url;
         stopRelay = relay.stop;
     } else {
         stopRelay = await relayPage(context, () => device.path, log);
     }
-    await context.addInitScript(installFakeSerial, serial);
+    if (!options.usb) {
+        await context.addInitScript(installFakeSerial, serial);
+    }
     const page = await context.newPage();
     page.on('console', (message) => {
         if (message.type() === 'error') {
@@ -75,6 +92,8 @@ async function openPage(browser, options) {
         fixture: (name) => path.join(fixtures(), name + '.bin'),
         expected: (name, file) => fs.readFileSync(path.join(fixtures(), name + '.expected', file)),
         received: (file) => fs.readFileSync(path.join(record, file)),
+        // The USB adapter pulled out (with options.usb).
+        unplugUsb() { usbRelay.unplug(); },
         // Ends the device (which writes what it received); what its stop gives.
         async stopDevice() { return device ? device.stop() : undefined; },
         async close() {
