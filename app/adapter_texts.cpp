@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "app/text_pattern.h"
+#include "util/translatable.h"
+
 namespace {
 
 // Above this, the adapter holds a short answer longer than it takes to cross
@@ -14,11 +17,11 @@ struct ChipName {
 };
 
 const ChipName kChipNames[] = {
-    {AdapterChip::Ftdi, "FTDI chip"},
-    {AdapterChip::Prolific, "Prolific chip"},
-    {AdapterChip::Wch, "WCH chip (CH340/CH341 family)"},
-    {AdapterChip::SiliconLabs, "Silicon Labs chip (CP210x)"},
-    {AdapterChip::CdcAcm, "CDC-ACM device"},
+    {AdapterChip::Ftdi, N_("FTDI chip")},
+    {AdapterChip::Prolific, N_("Prolific chip")},
+    {AdapterChip::Wch, N_("WCH chip (CH340/CH341 family)")},
+    {AdapterChip::SiliconLabs, N_("Silicon Labs chip (CP210x)")},
+    {AdapterChip::CdcAcm, N_("CDC-ACM device")},
 };
 
 // Where Windows keeps an FTDI adapter's latency timer, for the user's hand.
@@ -84,8 +87,8 @@ const char* chipWords(AdapterChip chip) {
 std::string adapterSummary(const AdapterFacts& adapter) {
     std::string text = chipWords(adapter.chip);
     if (adapter.latencyTimerMs >= 0) {
-        text += text.empty() ? "latency timer " : ", latency timer ";
-        text += std::to_string(adapter.latencyTimerMs) + " ms";
+        text += text.empty() ? "" : ", ";
+        text += fillIn(N_("latency timer {1} ms"), {std::to_string(adapter.latencyTimerMs)});
     }
     return text;
 }

@@ -2,20 +2,22 @@
 
 #include "app/front_end_texts.h"
 #include "app/port_advice_texts.h"
+#include "app/text_pattern.h"
 
 namespace {
 
 constexpr char kHeldByOther[] =
-    "Another program may hold the port: close telescope control and planetarium programs, "
-    "the Solvane Uploader desktop program and other browser tabs using it, then press Connect "
-    "again.";
+    N_("Another program may hold the port: close telescope control and planetarium programs, "
+       "the Solvane Uploader desktop program and other browser tabs using it, then press Connect "
+       "again.");
 // The browser does not name the port's system device.
-constexpr char kBrowserPortName[] = "the port chosen in the browser";
-constexpr char kChooseTheDeviceAgain[] = " Connect asks for the port again.";
+constexpr char kBrowserPortName[] = N_("the port chosen in the browser");
 
-std::string linuxAccess() {
-    return " On Linux your user must be in the dialout group (" + joinGroupFix("dialout") +
-           "); Chromium installed as a snap also needs: snap connect chromium:raw-usb";
+std::string withLinuxAccess(const std::string& text) {
+    return fillIn(
+        N_("{1} On Linux your user must be in the dialout group ({2}); Chromium installed "
+           "as a snap also needs: snap connect chromium:raw-usb"),
+        {text, joinGroupFix("dialout")});
 }
 
 }  // namespace
@@ -27,29 +29,27 @@ std::string explainBrowserPortFailure(const WebPortOpen& failure) {
             return text;
         case PortOpenFailure::NotFound:
             text =
-                "The chosen port is no longer there: plug the device in again, then press "
-                "Connect and choose the port again.";
+                N_("The chosen port is no longer there: plug the device in again, then press "
+                   "Connect and choose the port again.");
             break;
         case PortOpenFailure::PermissionDenied:
             text =
-                "The browser was not allowed to use the port: press Connect and allow it in "
-                "the port chooser.";
-            text += linuxAccess();
+                withLinuxAccess(N_("The browser was not allowed to use the port: press Connect "
+                                   "and allow it in the port chooser."));
             break;
         case PortOpenFailure::InUse:
         case PortOpenFailure::NotSerial:
         case PortOpenFailure::SettingsRefused:
         case PortOpenFailure::Other:
-            text = kHeldByOther;
-            text += linuxAccess();
+            text = withLinuxAccess(kHeldByOther);
             break;
     }
     if (!failure.error.empty()) {
-        text += " (The browser said: " + failure.error + ")";
+        text = fillIn(N_("{1} (The browser said: {2})"), {text, failure.error});
     }
     return text;
 }
 
 std::string browserPortWentAwayText() {
-    return portWentAwayText(kBrowserPortName) + kChooseTheDeviceAgain;
+    return fillIn(N_("{1} Connect asks for the port again."), {portWentAwayText(kBrowserPortName)});
 }

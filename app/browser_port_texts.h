@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/web/web_host.h"
+#include "util/translatable.h"
 
 std::string explainBrowserPortFailure(const WebPortOpen& failure);
 
@@ -19,8 +20,8 @@ inline constexpr char kSerialPortsRefused[] =
 
 // The port went away while open but outside an upload.
 inline constexpr char kPortLostText[] =
-    "The port went away: the device was unplugged, switched off or its adapter failed. "
-    "Plug it in again, then press Connect and choose the port again.";
+    N_("The port went away: the device was unplugged, switched off or its adapter failed. "
+       "Plug it in again, then press Connect and choose the port again.");
 
 // The port went away during an upload: the words of every front end, and that the
 // browser asks for the port again.

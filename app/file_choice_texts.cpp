@@ -1,6 +1,8 @@
 #include "app/file_choice_texts.h"
 
+#include "app/text_pattern.h"
 #include "engine/upload_file.h"
+#include "util/translatable.h"
 
 namespace {
 
@@ -8,30 +10,30 @@ namespace {
 const char* whyNotOpened(const FileFacts& facts) {
     switch (facts.access) {
         case FileAccess::Missing:
-            return "there is no such file";
+            return N_("there is no such file");
         case FileAccess::Folder:
-            return "this is a folder, not a file";
+            return N_("this is a folder, not a file");
         case FileAccess::NotAFile:
-            return "this is a device or a pipe, not a file";
+            return N_("this is a device or a pipe, not a file");
         case FileAccess::NotReadable:
-            return "you may not read this file";
+            return N_("you may not read this file");
         case FileAccess::Readable:
             break;
     }
-    return "the file could not be read";
+    return N_("the file could not be read");
 }
 
 const char* whyNotAnUploadFile(const FileFacts& facts) {
     if (facts.sizeKnown && facts.size < kHeaderSize) {
-        return "the file is shorter than the header of a firmware image or data file";
+        return N_("the file is shorter than the header of a firmware image or data file");
     }
-    return "the file begins neither as a firmware image nor as an astronomical data file";
+    return N_("the file begins neither as a firmware image nor as an astronomical data file");
 }
 
 }  // namespace
 
 std::string checkingFileText(const std::string& shownName) {
-    return "Reading and checking " + shownName + " ...";
+    return fillIn(N_("Reading and checking {1} ..."), {shownName});
 }
 
 std::string fileRefusalLine(const FileExamination& examination, const std::string& shownName,
@@ -51,5 +53,5 @@ std::string fileRefusalLine(const FileExamination& examination, const std::strin
             reason = examination.reason;
             break;
     }
-    return shownName + ": " + reason + ".";
+    return fillIn(N_("{1}: {2}."), {shownName, reason});
 }

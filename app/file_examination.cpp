@@ -1,6 +1,7 @@
 #include "app/file_examination.h"
 
 #include "app/front_end_texts.h"
+#include "util/translatable.h"
 #include "util/utf.h"
 
 namespace {
@@ -18,7 +19,7 @@ void checkUploadable(FileExamination& examination) {
     examination.uploadable = examination.load == LoadOutcome::Loaded;
     if (!examination.uploadable) {
         examination.reason =
-            "the data is empty, larger than a handset holds, or lies outside the file";
+            N_("the data is empty, larger than a handset holds, or lies outside the file");
     }
 }
 
@@ -48,10 +49,10 @@ FileExamination examineUploadFile(const WideChar* path) {
     examination.header = checkHeader(path, examination.summary);
     switch (examination.header) {
         case HeaderCheck::CannotOpen:
-            examination.reason = "the file cannot be opened";
+            examination.reason = N_("the file cannot be opened");
             return examination;
         case HeaderCheck::NotUploadFile:
-            examination.reason = "it is neither a firmware image nor an astronomical data file";
+            examination.reason = N_("it is neither a firmware image nor an astronomical data file");
             return examination;
         case HeaderCheck::Ok:
             break;
@@ -61,7 +62,7 @@ FileExamination examineUploadFile(const WideChar* path) {
     examination.load = loadUploadFile(path, examination.image);
     if (examination.load != LoadOutcome::Loaded && examination.image.kind == 0) {
         // The header was read a moment ago; the file has changed or gone since.
-        examination.reason = "the file could not be read again";
+        examination.reason = N_("the file could not be read again");
         return examination;
     }
     checkUploadable(examination);

@@ -3,25 +3,27 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/text_pattern.h"
 #include "util/text_helpers.h"
+#include "util/translatable.h"
 
 namespace {
 
 // Each product the tool knows: its name where the command line describes a file,
-// and the prefix of the dialog's validated-firmware text.
+// and the validated-firmware text, with the version for {1}.
 struct Product {
     uint16_t productCode;
     const char* name;
-    const char* prefix;
+    const char* validated;
 };
 
 const Product kProducts[] = {
-    {1, "Orlan controller", "Validated: Orlan Firmware, version: "},
-    {2, "Quenda handset", "Validated: Quenda firmware, version: "},
-    {3, "Pelmar controller", "Validated: Pelmar Firmware, version: "},
-    {5, "Sarvik", "Validated: Sarvik firmware, version: "},
-    {6, "Varnox", "Validated: Varnox firmware, version: "},
-    {0x0101, "Tolmen", "Validated: Tolmen firmware, version: "},
+    {1, "Orlan controller", N_("Validated: Orlan Firmware, version: {1}")},
+    {2, "Quenda handset", N_("Validated: Quenda firmware, version: {1}")},
+    {3, "Pelmar controller", N_("Validated: Pelmar Firmware, version: {1}")},
+    {5, "Sarvik", N_("Validated: Sarvik firmware, version: {1}")},
+    {6, "Varnox", N_("Validated: Varnox firmware, version: {1}")},
+    {0x0101, "Tolmen", N_("Validated: Tolmen firmware, version: {1}")},
 };
 
 const Product* productFor(uint16_t productCode) {
@@ -33,9 +35,9 @@ const Product* productFor(uint16_t productCode) {
     return nullptr;
 }
 
-const char* prefixFor(uint16_t productCode) {
+const char* validatedFor(uint16_t productCode) {
     const Product* product = productFor(productCode);
-    return product != nullptr ? product->prefix : "";
+    return product != nullptr ? product->validated : "{1}";
 }
 
 void appendVersion(uint32_t version, DialogText& text, int32_t position) {
@@ -51,7 +53,9 @@ void appendVersion(uint32_t version, DialogText& text, int32_t position) {
 }  // namespace
 
 void buildFirmwareText(uint16_t productCode, uint32_t version, DialogText& text) {
-    appendVersion(version, text, appendText(prefixFor(productCode), text, kDialogTextCapacity, 0));
+    DialogText shown = {};
+    buildVersionText(version, shown);
+    fillInto(validatedFor(productCode), {shown}, text, kDialogTextCapacity);
 }
 
 void buildVersionText(uint32_t version, DialogText& text) {
@@ -60,12 +64,13 @@ void buildVersionText(uint32_t version, DialogText& text) {
 }
 
 void buildProgressText(uint32_t done, uint32_t total, DialogText& text) {
-    int32_t position = copyText("Uploading: ", text, kDialogTextCapacity);
     // Counts are bounded by the loader (records, blocks), far below 2^31.
-    position = appendInteger(static_cast<int32_t>(std::min(done, total)), text, kDialogTextCapacity,
-                             position);
-    position = appendText("/", text, kDialogTextCapacity, position);
-    appendInteger(static_cast<int32_t>(total), text, kDialogTextCapacity, position);
+    constexpr int32_t kNumberCapacity = 12;
+    char doneText[kNumberCapacity] = {};
+    char totalText[kNumberCapacity] = {};
+    appendInteger(static_cast<int32_t>(std::min(done, total)), doneText, kNumberCapacity, 0);
+    appendInteger(static_cast<int32_t>(total), totalText, kNumberCapacity, 0);
+    fillInto(N_("Uploading: {1}/{2}"), {doneText, totalText}, text, kDialogTextCapacity);
 }
 
 std::string firmwareText(uint16_t productCode, uint32_t version) {
@@ -92,17 +97,22 @@ std::string productName(uint16_t productCode) {
 }
 
 std::string portWentAwayText(const std::string& port) {
-    return "The serial port went away during the upload: " + port +
-           ". Plug the cable in again, then connect and upload again.";
+    return fillIn(N_("The serial port went away during the upload: {1}. Plug the cable in again, "
+                     "then connect and upload again."),
+                  {port});
 }
 
 std::string recordsNotSentText(size_t stopIndex, uint8_t stopType, size_t notSent) {
-    const bool one = notSent == 1;
-    return "The upload stopped at record " + std::to_string(stopIndex + 1) + " (type " +
-           std::to_string(stopType) + "), a type this device's upload does not know: " +
-           (one ? std::string("the record after it was")
-                : "the " + std::to_string(notSent) + " records after it were") +
-           " not sent.";
+    const std::string record = std::to_string(stopIndex + 1);
+    const std::string type = std::to_string(stopType);
+    if (notSent == 1) {
+        return fillIn(N_("The upload stopped at record {1} (type {2}), a type this device's upload "
+                         "does not know: the record after it was not sent."),
+                      {record, type});
+    }
+    return fillIn(N_("The upload stopped at record {1} (type {2}), a type this device's upload "
+                     "does not know: the {3} records after it were not sent."),
+                  {record, type, std::to_string(notSent)});
 }
 
 std::string silentDeviceHint(uint32_t quietSeconds, const uint8_t* lastSent, size_t lastSentLength,
@@ -113,13 +123,15 @@ std::string silentDeviceHint(uint32_t quietSeconds, const uint8_t* lastSent, siz
         std::snprintf(hex, sizeof hex, "%s%02X", sent.empty() ? "" : " ", lastSent[i]);
         sent += hex;
     }
-    std::string text =
-        "The device has not answered for " + std::to_string(quietSeconds) + " seconds. ";
-    if (!sent.empty()) {
-        text += "The last frame sent (" + sent + ") at " + std::to_string(baud) +
-                " baud is unanswered. ";
+    const std::string seconds = std::to_string(quietSeconds);
+    if (sent.empty()) {
+        return fillIn(N_("The device has not answered for {1} seconds. Check that the cable is "
+                         "plugged in at both ends and what the device's display shows. "
+                         "Disconnect ends the upload."),
+                      {seconds});
     }
-    return text +
-           "Check that the cable is plugged in at both ends and what the device's display "
-           "shows. Disconnect ends the upload.";
+    return fillIn(N_("The device has not answered for {1} seconds. The last frame sent ({2}) at "
+                     "{3} baud is unanswered. Check that the cable is plugged in at both ends and "
+                     "what the device's display shows. Disconnect ends the upload."),
+                  {seconds, sent, std::to_string(baud)});
 }

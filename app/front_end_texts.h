@@ -10,16 +10,17 @@
 #include <cstdint>
 #include <string>
 
+#include "util/translatable.h"
 #include "util/wide_text.h"
 
 constexpr int32_t kDialogTextCapacity = 255;
 using DialogText = char[kDialogTextCapacity];
 
 // The two refusals of a chosen file, and the verdict on a data file.
-inline constexpr WideChar kUnableToOpenFileText[] = u"Error: Unable to open the file.";
-inline constexpr WideChar kNotValidFileText[] = u"Error: This is not a valid firmware file.";
+inline constexpr WideChar kUnableToOpenFileText[] = N_(u"Error: Unable to open the file.");
+inline constexpr WideChar kNotValidFileText[] = N_(u"Error: This is not a valid firmware file.");
 inline constexpr char kDataFileValidatedText[] =
-    "File validated: Astronomical data for Solvane Quenda";
+    N_("File validated: Astronomical data for Solvane Quenda");
 
 // The product's prefix followed by the version: "Validated: Orlan Firmware,
 // version: 01.03.00.07". A product code without a prefix shows the version alone.

@@ -1,5 +1,8 @@
 #include "app/port_advice_texts.h"
 
+#include "app/text_pattern.h"
+#include "util/translatable.h"
+
 namespace {
 
 std::string programList(const std::vector<PortUser>& users) {
@@ -8,14 +11,15 @@ std::string programList(const std::vector<PortUser>& users) {
         if (!list.empty()) {
             list += ", ";
         }
-        list += user.program + " (process " + std::to_string(user.processId) + ")";
+        list += fillIn(N_("{1} (process {2})"), {user.program, std::to_string(user.processId)});
     }
     return list;
 }
 
 std::string portsPresent(const std::vector<SerialPortInfo>& ports) {
     if (ports.empty()) {
-        return "No serial port is present: check that the device is plugged in and switched on.";
+        return N_(
+            "No serial port is present: check that the device is plugged in and switched on.");
     }
     std::string list;
     for (const SerialPortInfo& port : ports) {
@@ -25,66 +29,74 @@ std::string portsPresent(const std::vector<SerialPortInfo>& ports) {
             list += " (" + port.description + ")";
         }
     }
-    return "Ports present: " + list + ".";
+    return fillIn(N_("Ports present: {1}."), {list});
 }
 
 std::string permissionAdvice(const std::string& deviceName, const PermissionFacts& permission) {
     const std::string& group = permission.group;
     switch (permission.cause) {
         case PermissionCause::NoUserGroup:
-            return "You may not open " + deviceName +
-                   " (permission denied), and it belongs to no group that users join.\n"
-                   "Ask whoever administers this computer to give it to the group dialout.";
+            return fillIn(N_("You may not open {1} (permission denied), and it belongs to no group "
+                             "that users join.\n"
+                             "Ask whoever administers this computer to give it to the group "
+                             "dialout."),
+                          {deviceName});
         case PermissionCause::GroupMayNotReadWrite:
-            return "You may not open " + deviceName + ", although you are in its group \"" + group +
-                   "\": its permissions do not let the group read and write it.\n"
-                   "To fix it: sudo chmod g+rw " +
-                   deviceName;
+            return fillIn(N_("You may not open {1}, although you are in its group \"{2}\": its "
+                             "permissions do not let the group read and write it.\n"
+                             "To fix it: sudo chmod g+rw {1}"),
+                          {deviceName, group});
         case PermissionCause::JoinedAfterLogin:
-            return "You may not open " + deviceName + ": it belongs to the group \"" + group +
-                   "\", and you were added to it after this session started.\n"
-                   "To fix it: log out and in again.";
+            return fillIn(N_("You may not open {1}: it belongs to the group \"{2}\", and you were "
+                             "added to it after this session started.\n"
+                             "To fix it: log out and in again."),
+                          {deviceName, group});
         case PermissionCause::NotInGroup:
-            return "You may not open " + deviceName + ": it belongs to the group \"" + group +
-                   "\", and you are not in it.\n"
-                   "To fix it: " +
-                   joinGroupFix(group) + ".";
+            return fillIn(N_("You may not open {1}: it belongs to the group \"{2}\", and you are "
+                             "not in it.\n"
+                             "To fix it: {3}."),
+                          {deviceName, group, joinGroupFix(group)});
         case PermissionCause::NotTold:
             break;
     }
-    return "You may not open " + deviceName +
-           ".\nAsk whoever administers this computer for access to the port.";
+    return fillIn(N_("You may not open {1}.\nAsk whoever administers this computer for access to "
+                     "the port."),
+                  {deviceName});
 }
 
 std::string unnamedHolderAdvice(const std::string& deviceName, HolderVisibility visibility) {
     if (visibility == HolderVisibility::NeverTold) {
-        return "Windows lets one program at a time use a port: close the program that uses it (a "
-               "telescope-control server, a terminal program), then try again.";
+        return N_(
+            "Windows lets one program at a time use a port: close the program that uses it (a "
+            "telescope-control server, a terminal program), then try again.");
     }
-    return "Its holder could not be named (it may belong to another user: sudo fuser -v " +
-           deviceName + " names it). That program must let the port go first, then try again.";
+    return fillIn(N_("Its holder could not be named (it may belong to another user: sudo fuser -v "
+                     "{1} names it). That program must let the port go first, then try again."),
+                  {deviceName});
 }
 
 std::string explainInUse(const std::string& deviceName, const PortOpenFacts& facts) {
     if (facts.holders.empty()) {
-        return deviceName + " is held by another program.\n" +
+        return fillIn(N_("{1} is held by another program."), {deviceName}) + "\n" +
                unnamedHolderAdvice(deviceName, facts.holderVisibility);
     }
-    return deviceName + " is held by another program: " + programList(facts.holders) + ".\n" +
-           "That program must let the port go first: disconnect it from the device or close it, "
-           "then try again.";
+    return fillIn(N_("{1} is held by another program: {2}."),
+                  {deviceName, programList(facts.holders)}) +
+           "\n" +
+           N_("That program must let the port go first: disconnect it from the device or close it, "
+              "then try again.");
 }
 
 }  // namespace
 
 std::string joinGroupFix(const std::string& group) {
-    return "sudo usermod -aG " + group + " $USER, then log out and in again";
+    return fillIn(N_("sudo usermod -aG {1} $USER, then log out and in again"), {group});
 }
 
 std::string explainPortOpenFailure(const std::string& deviceName, const PortOpenFacts& facts) {
     switch (facts.failure) {
         case PortOpenFailure::NotFound:
-            return "There is no port " + deviceName + " on this computer.\n" +
+            return fillIn(N_("There is no port {1} on this computer."), {deviceName}) + "\n" +
                    portsPresent(facts.portsPresent);
         case PortOpenFailure::PermissionDenied:
             return permissionAdvice(deviceName, facts.permission);
@@ -98,7 +110,7 @@ std::string explainPortOpenFailure(const std::string& deviceName, const PortOpen
             break;
     }
     if (facts.error.empty()) {
-        return deviceName + ": the port could not be opened.";
+        return fillIn(N_("{1}: the port could not be opened."), {deviceName});
     }
     return facts.error;
 }
@@ -107,8 +119,8 @@ std::string sharedPortWarning(const std::string& deviceName, const std::vector<P
     if (holders.empty()) {
         return {};
     }
-    return "Warning: other programs have " + deviceName +
-           " open without a lock: " + programList(holders) +
-           ". The upload goes ahead, but two programs reading one line take each other's bytes: "
-           "close them if the upload fails.";
+    return fillIn(N_("Warning: other programs have {1} open without a lock: {2}. The upload goes "
+                     "ahead, but two programs reading one line take each other's bytes: close them "
+                     "if the upload fails."),
+                  {deviceName, programList(holders)});
 }

@@ -1,9 +1,12 @@
 #include "desktop/about_dialog.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/translation.h"
 #include "app/window_texts.h"
 #include "desktop/web_link.h"
 
@@ -16,9 +19,33 @@ QLabel* addLine(QVBoxLayout* layout, const char* text, int indent = 0) {
     return label;
 }
 
+// English and each language there is a catalogue of, by its own name; the
+// item's data is the catalogue's position in allCatalogues, -1 for English.
+QComboBox* languageMenu(const Catalogue* language) {
+    auto* menu = new QComboBox;
+    menu->setObjectName(QStringLiteral("language"));
+    menu->addItem(QStringLiteral("English"), -1);
+    size_t count = 0;
+    const Catalogue* const* catalogues = allCatalogues(count);
+    for (size_t i = 0; i < count; ++i) {
+        menu->addItem(QString::fromUtf8(catalogues[i]->name), static_cast<int>(i));
+        if (catalogues[i] == language) {
+            menu->setCurrentIndex(menu->count() - 1);
+        }
+    }
+    return menu;
+}
+
+const Catalogue* catalogueAt(int position) {
+    size_t count = 0;
+    const Catalogue* const* catalogues = allCatalogues(count);
+    return position >= 0 && static_cast<size_t>(position) < count ? catalogues[position] : nullptr;
+}
+
 }  // namespace
 
-AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(const Catalogue* language, LanguageChosen languageChosen, QWidget* parent)
+    : QDialog(parent) {
     setWindowTitle(QString::fromUtf8(kAboutCaption));
     auto* layout = new QVBoxLayout(this);
     QLabel* title = addLine(layout, kAboutTitle);
@@ -36,6 +63,14 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     link->setObjectName(QStringLiteral("link"));
     layout->addWidget(link);
 
+    auto* languageRow = new QHBoxLayout;
+    auto* languageName = new QLabel(QString::fromUtf8(kLanguageLabel));
+    QComboBox* menu = languageMenu(language);
+    languageName->setBuddy(menu);
+    languageRow->addWidget(languageName);
+    languageRow->addWidget(menu);
+    languageRow->addStretch(1);
+    layout->addLayout(languageRow);
     auto* exit = new QPushButton(QString::fromUtf8(kExitButton));
     exit->setObjectName(QStringLiteral("exit"));
     exit->setDefault(true);
@@ -44,6 +79,18 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     // As in the Windows dialog, the box opens on Exit, so Enter closes it; the
     // link is one Tab away (Enter on the link follows it).
     setTabOrder(exit, link);
+    setTabOrder(link, menu);
     exit->setFocus();
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    fixedTexts_.remember(this);
+    fixedTexts_.show(language);
+    connect(menu, &QComboBox::currentIndexChanged, this,
+            [this, menu, layout, languageChosen = std::move(languageChosen)] {
+                const Catalogue* chosen = catalogueAt(menu->currentData().toInt());
+                fixedTexts_.show(chosen);
+                layout->activate();  // the box takes the size of its new words at once
+                if (languageChosen) {
+                    languageChosen(chosen);
+                }
+            });
 }

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <utility>
 
 #include "desktop/desktop_session.h"
 
@@ -12,7 +13,9 @@ int main(int argc, char** argv) {
     // The installed icon, or the copy built into the program when run from the build.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("solvane-uploader"),
                                                  QIcon(QStringLiteral(":/solvane-uploader.svg"))));
-    DesktopSession session({nativeFileChooser(), listSerialPorts});
+    MainWindow::Seams seams{nativeFileChooser(), listSerialPorts};
+    seams.language = startLanguage(QApplication::arguments());
+    DesktopSession session(std::move(seams));
     if (!session.engineReady()) {
         // Without its command channel the engine would take no command at all.
         QMessageBox::critical(nullptr, QStringLiteral("Solvane Uploader"),

@@ -26,6 +26,8 @@
 #include "desktop/about_dialog.h"
 #include "desktop/window_accessibility.h"
 #include "desktop/window_parts.h"
+#include "engine/status_codes.h"
+#include "util/utf.h"
 
 namespace {
 
@@ -42,7 +44,10 @@ QUrl droppedFile(const QMimeData* mime) {
 
 FileChooser nativeFileChooser() {
     return [](QWidget* parent) {
-        return QFileDialog::getOpenFileUrl(parent, QString(), QUrl(), qText(kFileFilter));
+        const auto* window = qobject_cast<const MainWindow*>(parent);
+        const Catalogue* language = window != nullptr ? window->language() : nullptr;
+        return QFileDialog::getOpenFileUrl(parent, QString(), QUrl(),
+                                           shownText(language, kFileFilter));
     };
 }
 
@@ -70,7 +75,36 @@ MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& relay, LineObserver
     connect(fileCheck_, &FileCheck::finished, this,
             [this](const CheckedFile& verdict) { model_.fileChecked(verdict); });
     buildControls();
+    fixedTexts_.remember(this);
+    language_ = seams_.language;
+    fixedTexts_.show(language_);
+    fitStatusLines();
     model_.publish();
+}
+
+void MainWindow::fitStatusLines() {
+    // The status lines take what room the window has, and hold the longest
+    // status message of the language whole (with the frame and inner margins).
+    for (QLineEdit* line : {fileStatus_, connectionStatus_, uploadStatus_}) {
+        const QFontMetrics metrics = line->fontMetrics();
+        int widest = metrics.averageCharWidth() * 56;
+        for (uint32_t status = 0; status <= kHighestStatus; ++status) {
+            const QString shown = shownText(language_, toUtf8(statusMessage(status)));
+            widest = std::max(widest, metrics.horizontalAdvance(shown) + 16);
+        }
+        line->setMinimumWidth(widest);
+    }
+}
+
+void MainWindow::setLanguage(const Catalogue* language) {
+    language_ = language;
+    fixedTexts_.show(language_);
+    fitStatusLines();
+    // Every line drawn again, in the new words; the keyboard stays where it is.
+    WindowState blank;
+    blank.focusMoves = drawn_.focusMoves;
+    drawn_ = blank;
+    show(model_.state());
 }
 
 MainWindow::~MainWindow() = default;
@@ -86,11 +120,6 @@ void MainWindow::buildControls() {
     grid->addWidget(rule(), r++, 0, 1, 2);
     buildFinishStep(grid, r);
 
-    // The status lines take what room the window has, and hold the longest
-    // message whole.
-    for (QLineEdit* line : {fileStatus_, connectionStatus_, uploadStatus_}) {
-        line->setMinimumWidth(line->fontMetrics().averageCharWidth() * 56);
-    }
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(r, 1);
 
@@ -126,7 +155,11 @@ void addPlain(QGridLayout* grid, int& r, QLayout* content) {
 
 void MainWindow::buildFileStep(QGridLayout* grid, int& r) {
     auto* about = button(kAboutButton, "about");
-    connect(about, &QPushButton::clicked, this, [this] { AboutDialog(this).exec(); });
+    connect(about, &QPushButton::clicked, this, [this] {
+        AboutDialog(
+            language_, [this](const Catalogue* chosen) { setLanguage(chosen); }, this)
+            .exec();
+    });
     grid->addWidget(about, r, 1, Qt::AlignRight);
     headings_[0] = addHeading(grid, r, 0, kHeadingStep1);
     openFile_ = button(kOpenFileButton, "openFile");
@@ -296,13 +329,14 @@ void MainWindow::saveReport() {
     }
     const std::string text = reportText_ ? reportText_() : std::string();
     if (!writeReportFile(path, text)) {
-        QMessageBox::warning(this, windowTitle(), qText(kReportNotWritten).arg(path));
+        QMessageBox::warning(this, windowTitle(),
+                             shownText(language_, kReportNotWritten).arg(path));
     }
 }
 
 void MainWindow::showLine(QLineEdit* line, const std::string& text, const std::string& drawn) {
     if (text != drawn) {
-        line->setText(QString::fromStdString(text));
+        line->setText(shownText(language_, text));
         line->setCursorPosition(0);
     }
 }
@@ -311,7 +345,7 @@ void MainWindow::showDetail(QLabel* detail, const std::string& text, const std::
     if (text == drawn) {
         return;
     }
-    detail->setText(QString::fromStdString(text));
+    detail->setText(shownText(language_, text));
     detail->setVisible(!text.empty());
     growForContents();
 }
@@ -369,7 +403,7 @@ void MainWindow::dispatchUserMessages() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (model_.closeAsksFirst()) {
         const auto answer =
-            QMessageBox::question(this, windowTitle(), qText(kCloseDuringUpload),
+            QMessageBox::question(this, windowTitle(), shownText(language_, kCloseDuringUpload),
                                   QMessageBox::Close | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer != QMessageBox::Close) {
             event->ignore();

@@ -15,6 +15,7 @@
 #include "app/line_facts.h"
 #include "app/window_model.h"
 #include "desktop/file_check.h"
+#include "desktop/fixed_texts.h"
 #include "desktop/local_file.h"
 #include "desktop/port_box.h"
 #include "desktop/report_file.h"
@@ -52,6 +53,8 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
         std::chrono::milliseconds quietLimit{10000};
         // What the window learns of the line; the observer's when null.
         const iLineFacts* lineFacts = nullptr;
+        // The language the window speaks; English when null.
+        const Catalogue* language = nullptr;
         // Where "Save report..." saves the support report.
         ReportPathChooser chooseReportPath = nativeReportPathChooser();
     };
@@ -74,6 +77,10 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
 
     bool sendUserMessage(uint32_t code, uint32_t value) override;
 
+    // Every word of the window again in another language (null: English).
+    void setLanguage(const Catalogue* language);
+    const Catalogue* language() const { return language_; }
+
     // The file chosen in the file dialog or dropped on the window: read and
     // checked on a thread of its own, then shown.
     void acceptChosenFile(const QUrl& url);
@@ -94,6 +101,8 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
     Q_INVOKABLE void dispatchUserMessages();
 
     void buildControls();
+    // Wide enough for every status message in the window's language.
+    void fitStatusLines();
     void buildFileStep(QGridLayout* grid, int& row);
     void buildConnectStep(QGridLayout* grid, int& row);
     void buildUploadStep(QGridLayout* grid, int& row);
@@ -130,7 +139,9 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
     Seams seams_;
     std::function<std::string()> reportText_;
     WindowModel model_;
-    WindowState drawn_;  // the picture last drawn
+    WindowState drawn_;  // the picture last drawn, in English
+    const Catalogue* language_ = nullptr;
+    FixedTexts fixedTexts_;
     QTimer* silenceTimer_ = nullptr;
     QFont headingFont_;
     QFont boldHeadingFont_;

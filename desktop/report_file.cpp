@@ -6,12 +6,16 @@
 #include <QStandardPaths>
 
 #include "app/window_texts.h"
+#include "desktop/fixed_texts.h"
+#include "desktop/main_window.h"
 #include "desktop/window_parts.h"
 
 ReportPathChooser nativeReportPathChooser() {
     return [](QWidget* parent, const QString& proposed) {
-        return QFileDialog::getSaveFileName(parent, qText(kSaveReportTitle), proposed,
-                                            qText(kReportFilter));
+        const auto* window = qobject_cast<const MainWindow*>(parent);
+        const Catalogue* language = window != nullptr ? window->language() : nullptr;
+        return QFileDialog::getSaveFileName(parent, shownText(language, kSaveReportTitle), proposed,
+                                            shownText(language, kReportFilter));
     };
 }
 

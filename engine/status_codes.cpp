@@ -1,32 +1,34 @@
 #include "engine/status_codes.h"
 
+#include "util/translatable.h"
+
 namespace {
 
 // Indexed by status code; the codes that nothing raises keep their places.
 const WideChar* const kStatusMessages[kStatusCount] = {
-    u"Not connected",
-    u"Opening port, please wait...",
-    u"Connecting...",
-    u"Connection established.",
-    u"Connection closed",
-    u"Testing without using COM port.",
-    u"Error: Cannot open port.",
-    u"Error: Cannot connect. Please try again in safe mode.",
-    u"Error: Cannot connect: Unknown device",
-    u"Error: Cannot connect: Incompatible device",
-    u"Error: Communication error",
-    u"Error: Already connected",
-    u"Error: Not connected yet",
-    u"Error: Invalid parameters",
-    u"Bootloader not present. Firmware cannot be uploaded",
-    u"Connected: Ready to upload firmware",
-    u"Connected: Ready to upload firmware (Safe mode.)",
-    u"Connected: Ready to upload data file",
-    u"This firmware is not compatible with the connected device.",
-    u"Upload finished.",
-    u"Error: Bad destination address",
-    u"Error: RC4 synchronization error",
-    u"Destination address reported",
+    N_(u"Not connected"),
+    N_(u"Opening port, please wait..."),
+    N_(u"Connecting..."),
+    N_(u"Connection established."),
+    N_(u"Connection closed"),
+    N_(u"Testing without using COM port."),
+    N_(u"Error: Cannot open port."),
+    N_(u"Error: Cannot connect. Please try again in safe mode."),
+    N_(u"Error: Cannot connect: Unknown device"),
+    N_(u"Error: Cannot connect: Incompatible device"),
+    N_(u"Error: Communication error"),
+    N_(u"Error: Already connected"),
+    N_(u"Error: Not connected yet"),
+    N_(u"Error: Invalid parameters"),
+    N_(u"Bootloader not present. Firmware cannot be uploaded"),
+    N_(u"Connected: Ready to upload firmware"),
+    N_(u"Connected: Ready to upload firmware (Safe mode.)"),
+    N_(u"Connected: Ready to upload data file"),
+    N_(u"This firmware is not compatible with the connected device."),
+    N_(u"Upload finished."),
+    N_(u"Error: Bad destination address"),
+    N_(u"Error: RC4 synchronization error"),
+    N_(u"Destination address reported"),
 };
 
 }  // namespace

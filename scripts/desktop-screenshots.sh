@@ -6,7 +6,8 @@
 # the simulated device keeping line time (simulate --pace), so that step 3 is
 # caught mid-upload.
 #
-#   scripts/desktop-screenshots.sh [NATIVE_BUILD_DIR]     (default: build/native)
+#   scripts/desktop-screenshots.sh [NATIVE_BUILD_DIR] [LANGUAGE]
+#       (default: build/native, English; LANGUAGE de, ja, ...: desktop-de-*.png, ...)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/native}
@@ -33,4 +34,5 @@ trap 'kill "$device_pid" "$hanging_pid" 2>/dev/null || true; rm -f "$fifo" "$fif
 read -r hanging <"$fifo2"
 
 mkdir -p "$out"
-QT_QPA_PLATFORM=offscreen "$build/tests/desktop/desktop_screenshot_tour" "$device" "$out" "$hanging"
+QT_QPA_PLATFORM=offscreen "$build/tests/desktop/desktop_screenshot_tour" "$device" "$out" "$hanging" \
+  ${2:+"$2"}

@@ -14,7 +14,8 @@
 set -euo pipefail
 set_name=${1:-tests}
 
-demo=(cmake make g++ pkg-config libcli11-dev nlohmann-json3-dev)
+# python3 makes the translation tables from po/*.po at build time.
+demo=(cmake make g++ pkg-config libcli11-dev nlohmann-json3-dev python3)
 # The Debian architectures of the Raspberry Pi packages, beside this machine's.
 arm_architectures=(arm64 armhf)
 packages=(
@@ -36,6 +37,8 @@ tests=(
   imagemagick librsvg2-bin
   clang libclang-rt-14-dev
   chromium
+  # The catalogues' checks (xgettext, msgfmt, msgcmp) and the Japanese screenshots.
+  gettext fonts-noto-cjk
 )
 case "$set_name" in
   demo) wanted=("${demo[@]}") ;;

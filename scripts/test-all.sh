@@ -20,6 +20,10 @@ source scripts/phases.sh
 # The version has one place (CMakeLists.txt): no copy of it typed by hand.
 bash scripts/check-version.sh
 
+# The translations: the template made from the sources, every catalogue complete.
+echo "== translations"
+bash scripts/check-translations.sh
+
 # Each build is one of CMakePresets.json's, in the folder the preset names.
 echo "== native build"
 started=$SECONDS

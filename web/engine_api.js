@@ -37,12 +37,23 @@ Module['hostCall'] = function (name, args, timeoutMs, fallback) {
   }).finally(function () { clearTimeout(timer); });
 };
 
-var solvaneTexts = null;
+// The fixed texts in the language last set (English until then).
 Module['texts'] = function () {
-  if (solvaneTexts === null) {
-    solvaneTexts = JSON.parse(UTF8ToString(Module['_solvane_texts']()));
-  }
-  return solvaneTexts;
+  return JSON.parse(UTF8ToString(Module['_solvane_texts']()));
+};
+
+// languages: the preferred language tags, best first (navigator.languages). The
+// window is shown again in the first one there is a catalogue of, or English.
+Module['setLanguage'] = function (languages) {
+  var tags = (languages || []).map(String).join(',');
+  return solvaneEnqueue(function () {
+    return solvaneCall('solvane_set_language', ['string'], [tags]);
+  });
+};
+
+// One of the page's own texts in the language set.
+Module['translate'] = function (english) {
+  return Module['ccall']('solvane_translate', 'string', ['string'], [String(english)]);
 };
 
 Module['chooseFile'] = function (name, bytes) {

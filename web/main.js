@@ -5,6 +5,31 @@
 'use strict';
 
 const kHeartBeatMs = 200;
+// Where the page remembers the language the user chose from its menu.
+const kLanguageKey = 'solvane.language';
+
+// The language chosen before, else the browser's preferred languages.
+function preferredLanguages() {
+    try {
+        const chosen = localStorage.getItem(kLanguageKey);
+        if (chosen) {
+            return [chosen];
+        }
+    } catch (e) {
+        // Storage may be refused (a private window, a page opened from a file).
+    }
+    return navigator.languages && navigator.languages.length
+        ? Array.from(navigator.languages)
+        : [navigator.language || 'en'];
+}
+
+function rememberLanguage(code) {
+    try {
+        localStorage.setItem(kLanguageKey, code);
+    } catch (e) {
+        // Not remembered: the page still shows the language now.
+    }
+}
 
 function showLoadFailure(error) {
     const line = document.getElementById('loadFailure');
@@ -12,12 +37,13 @@ function showLoadFailure(error) {
     line.hidden = false;
 }
 
-function showNoSerialPage(texts) {
+function showNoSerialPage(texts, tr) {
+    document.documentElement.lang = texts ? texts.language : 'en';
     document.title = texts ? texts.caption : document.title;
     document.getElementById('noSerialCaption').textContent = texts ? texts.caption : '';
-    document.getElementById('noSerialText').textContent = SolvanePageTexts.noSerialText;
+    document.getElementById('noSerialText').textContent = tr(SolvanePageTexts.noSerialText);
     fillList(document.getElementById('noSerialBrowsers'), SolvanePageTexts.noSerialBrowsers);
-    document.getElementById('noSerialElse').textContent = SolvanePageTexts.noSerialElse;
+    document.getElementById('noSerialElse').textContent = tr(SolvanePageTexts.noSerialElse);
     document.getElementById('noSerial').hidden = false;
     // No dead buttons: neither the window nor its About box is there at all.
     document.getElementById('window').remove();
@@ -56,12 +82,14 @@ async function startPage() {
             },
         },
     });
+    await engine.setLanguage(preferredLanguages());
     const texts = engine.texts();
+    const translate = (text) => engine.translate(text);
     if (!serial && !usb) {
-        showNoSerialPage(texts);
+        showNoSerialPage(texts, translate);
         return;
     }
-    view = new UploaderWindow(document, texts);
+    view = new UploaderWindow(document, texts, translate);
     view.showTexts();
     showPortChoices(Boolean(serial), Boolean(usb));
     document.getElementById('window').hidden = false;
@@ -121,6 +149,14 @@ function chooserRefusalText(texts, overUsb, refusal) {
 
 function wireActions(view, engine, ports) {
     const byId = (id) => document.getElementById(id);
+    byId('language').addEventListener('change', async () => {
+        const code = byId('language').value;
+        rememberLanguage(code);
+        // The module shows the window again in the new words.
+        await engine.setLanguage([code]);
+        view.texts = engine.texts();
+        view.showTexts();
+    });
     const fileInput = byId('fileInput');
     const chooseFile = async (file) => {
         const bytes = new Uint8Array(await file.arrayBuffer());
@@ -146,7 +182,7 @@ function wireActions(view, engine, ports) {
         ports.current = host;
         engine.portOverUsb(overUsb);
         const info = host.chosenPortInfo();
-        engine.portChosen(info ? SolvanePageTexts.portInfo(info) : '');
+        engine.portChosen(info ? SolvanePageTexts.portInfo(info) : '');  // translated when shown
         await engine.connect(byId('fastSpeed').checked);
     };
     byId('connect').addEventListener('click', () => connectThrough(ports.serialHost, false));

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/translation.h"
 #include "platform/web/js_host_web.h"
 #include "web/web_session.h"
 #include "web/window_json.h"
@@ -30,9 +32,11 @@ EM_JS(void, solvane_show_window, (const char* json), {
 class PageView : public iWindowView {
   public:
     void show(const WindowState& state) override {
-        json_ = windowStateJson(state);
+        json_ = windowStateJson(state, language);
         solvane_show_window(json_.c_str());
     }
+
+    const Catalogue* language = nullptr;  // English when null
 
   private:
     std::string json_;
@@ -62,8 +66,36 @@ int main() {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* solvane_texts() {
-    static const std::string texts = staticTextsJson();
+    static std::string texts;
+    texts = staticTextsJson(session->view.language);
     return texts.c_str();
+}
+
+// tags: the preferred languages, best first, separated by commas ("de-CH,de,en").
+// The window is shown again in the language chosen.
+EMSCRIPTEN_KEEPALIVE void solvane_set_language(const char* tags) {
+    std::vector<std::string> preferred;
+    std::string tag;
+    for (const char* c = tags != nullptr ? tags : "";; ++c) {
+        if (*c == ',' || *c == '\0') {
+            preferred.push_back(tag);
+            tag.clear();
+            if (*c == '\0') {
+                break;
+            }
+        } else {
+            tag += *c;
+        }
+    }
+    session->view.language = catalogueForPreferences(preferred);
+    session->web.window().publish();
+}
+
+// A text of the page's own (web/page_texts.js) in the window's language.
+EMSCRIPTEN_KEEPALIVE const char* solvane_translate(const char* english) {
+    static std::string shown;
+    shown = translate(session->view.language, english != nullptr ? english : "");
+    return shown.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE uint8_t* solvane_receive_buffer() {

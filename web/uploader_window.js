@@ -27,9 +27,11 @@ const kFocusControls = {
 };
 
 class UploaderWindow {
-    constructor(doc, texts) {
+    // translate: one of the page's own texts (web/page_texts.js) in the window's language.
+    constructor(doc, texts, translate = (text) => text) {
         this.doc = doc;
         this.texts = texts;
+        this.translate = translate;
         this.step = -1;
         this.focusMoves = -1;
         this.closeAsks = false;
@@ -38,8 +40,11 @@ class UploaderWindow {
 
     showTexts() {
         const t = this.texts;
+        const tr = this.translate;
         const page = SolvanePageTexts;
+        this.doc.documentElement.lang = t.language;
         this.doc.title = t.caption;
+        this.showLanguages();
         this.byId('caption').textContent = t.caption;
         this.byId('about').textContent = t.aboutButton;
         for (let i = 0; i < 4; ++i) {
@@ -60,7 +65,7 @@ class UploaderWindow {
         for (const id of kReportButtons) {
             this.byId(id).textContent = t.saveReportButton;
         }
-        this.byId('chooserNote').textContent = page.chooserNote;
+        this.byId('chooserNote').textContent = tr(page.chooserNote);
         const about = t.about;
         this.byId('aboutTitle').textContent = about.title;
         this.byId('aboutPurpose').textContent = about.purpose;
@@ -69,8 +74,24 @@ class UploaderWindow {
         const web = this.byId('aboutWeb');
         web.textContent = about.webHost;
         web.href = about.webAddress;
-        this.byId('aboutClose').textContent = page.aboutClose;
+        this.byId('aboutClose').textContent = tr(page.aboutClose);
         this.byId('aboutBox').setAttribute('aria-label', about.caption);
+    }
+
+    // The language menu: each language by its own name, the one shown chosen.
+    showLanguages() {
+        const menu = this.byId('language');
+        menu.replaceChildren();
+        for (const language of this.texts.languages) {
+            const option = this.doc.createElement('option');
+            option.value = language.code;
+            option.textContent = language.name;
+            option.lang = language.code;
+            option.selected = language.code === this.texts.language;
+            menu.append(option);
+        }
+        menu.setAttribute('aria-label', this.texts.languageLabel);
+        menu.title = this.texts.languageLabel;
     }
 
     // Everything the module decided, as one picture.
@@ -87,7 +108,8 @@ class UploaderWindow {
         this.setDetail('fileDetail', state.fileDetail);
         this.setDetail('portDetail', state.portDetail);
         this.setDetail('uploadDetail', state.uploadDetail);
-        this.byId('port').value = state.portDescription || SolvanePageTexts.noPortChosen;
+        this.byId('port').value =
+            state.portDescription || this.translate(SolvanePageTexts.noPortChosen);
         this.showReportButtons(state);
         this.showProgress(state.progress);
         this.closeAsks = Boolean(state.closeAsks);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/browser_port_texts.h"
+#include "app/translation.h"
 #include "app/usb_adapter_texts.h"
 #include "app/window_texts.h"
 
@@ -13,9 +14,23 @@ std::string dump(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+nlohmann::json languageList() {
+    nlohmann::json list = nlohmann::json::array();
+    list.push_back({{"code", "en"}, {"name", "English"}});
+    size_t count = 0;
+    const Catalogue* const* catalogues = allCatalogues(count);
+    for (size_t i = 0; i < count; ++i) {
+        list.push_back({{"code", catalogues[i]->code}, {"name", catalogues[i]->name}});
+    }
+    return list;
+}
+
 }  // namespace
 
-std::string windowStateJson(const WindowState& state) {
+std::string windowStateJson(const WindowState& state, const Catalogue* language) {
+    const auto shown = [language](const std::string& english) {
+        return translate(language, english);
+    };
     // The page chooses the port on the Connect click: it has no port list to enable.
     const EnabledControls& on = state.enabled;
     const nlohmann::json value = {
@@ -28,13 +43,13 @@ std::string windowStateJson(const WindowState& state) {
           {"upload", on.upload},
           {"finish", on.finish}}},
         {"fileName", state.fileName},
-        {"fileStatus", state.fileStatus},
-        {"fileDetail", state.fileDetail},
-        {"portDescription", state.portDescription},
-        {"connectionStatus", state.connectionStatus},
-        {"portDetail", state.portDetail},
-        {"uploadStatus", state.uploadStatus},
-        {"uploadDetail", state.uploadDetail},
+        {"fileStatus", shown(state.fileStatus)},
+        {"fileDetail", shown(state.fileDetail)},
+        {"portDescription", shown(state.portDescription)},
+        {"connectionStatus", shown(state.connectionStatus)},
+        {"portDetail", shown(state.portDetail)},
+        {"uploadStatus", shown(state.uploadStatus)},
+        {"uploadDetail", shown(state.uploadDetail)},
         {"progress",
          {{"done", state.progress.done},
           {"total", state.progress.total},
@@ -54,38 +69,43 @@ std::string windowStateJson(const WindowState& state) {
     return dump(value);
 }
 
-std::string staticTextsJson() {
+std::string staticTextsJson(const Catalogue* language) {
+    const auto shown = [language](const char* english) { return translate(language, english); };
     nlohmann::json aboutItems = nlohmann::json::array();
     for (const char* item : kAboutItems) {
-        aboutItems.push_back(item);
+        aboutItems.push_back(shown(item));
     }
     const nlohmann::json value = {
         {"caption", kMainCaption},
-        {"headings", {kHeadingStep1, kHeadingStep2, kHeadingStep3, kHeadingStep4}},
-        {"statusLabel", kStatusLabel},
-        {"portLabel", kPortLabel},
-        {"aboutButton", kAboutButton},
-        {"openFileButton", kOpenFileButton},
-        {"connectButton", kConnectButton},
-        {"disconnectButton", kDisconnectButton},
-        {"speedBox", kFastSpeedBox},
-        {"uploadButton", kStartUploadButton},
-        {"exitButton", kExitButton},
-        {"closeDuringUpload", kCloseDuringUpload},
-        {"serialPortsRefused", kSerialPortsRefused},
+        {"headings",
+         {shown(kHeadingStep1), shown(kHeadingStep2), shown(kHeadingStep3), shown(kHeadingStep4)}},
+        {"statusLabel", shown(kStatusLabel)},
+        {"portLabel", shown(kPortLabel)},
+        {"aboutButton", shown(kAboutButton)},
+        {"openFileButton", shown(kOpenFileButton)},
+        {"connectButton", shown(kConnectButton)},
+        {"disconnectButton", shown(kDisconnectButton)},
+        {"speedBox", shown(kFastSpeedBox)},
+        {"uploadButton", shown(kStartUploadButton)},
+        {"exitButton", shown(kExitButton)},
+        {"closeDuringUpload", shown(kCloseDuringUpload)},
+        {"languageLabel", shown(kLanguageLabel)},
+        {"language", language != nullptr ? language->code : "en"},
+        {"languages", languageList()},
+        {"serialPortsRefused", shown(kSerialPortsRefused)},
         {"usb",
-         {{"connectButton", kConnectUsbButton},
-          {"chooserNote", kUsbChooserNote},
-          {"noAdapterChosen", kUsbNoAdapterChosen},
-          {"devicesRefused", kUsbDevicesRefused}}},
-        {"saveReportButton", kSaveReportButton},
+         {{"connectButton", shown(kConnectUsbButton)},
+          {"chooserNote", shown(kUsbChooserNote)},
+          {"noAdapterChosen", shown(kUsbNoAdapterChosen)},
+          {"devicesRefused", shown(kUsbDevicesRefused)}}},
+        {"saveReportButton", shown(kSaveReportButton)},
         {"reportFileName", kReportFileName},
         {"about",
-         {{"caption", kAboutCaption},
+         {{"caption", shown(kAboutCaption)},
           {"title", kAboutTitle},
-          {"purpose", kAboutPurpose},
+          {"purpose", shown(kAboutPurpose)},
           {"items", aboutItems},
-          {"credit", kAboutCredit},
+          {"credit", shown(kAboutCredit)},
           {"webHost", kWebHost},
           {"webAddress", kWebAddress}}},
     };

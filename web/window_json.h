@@ -5,5 +5,10 @@
 
 #include "app/window_state.h"
 
-std::string windowStateJson(const WindowState& state);
-std::string staticTextsJson();
+struct Catalogue;
+
+// Every text in the catalogue's language (English when it is null). The fixed
+// texts also name the languages there are ("languages": code and own name) and
+// the one shown ("language").
+std::string windowStateJson(const WindowState& state, const Catalogue* language = nullptr);
+std::string staticTextsJson(const Catalogue* language = nullptr);

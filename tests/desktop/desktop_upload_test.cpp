@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/front_end_texts.h"
+#include "app/translation.h"
 #include "app/window_texts.h"
 #include "desktop/desktop_session.h"
 #include "e2e/engine_e2e_support.h"
@@ -122,8 +123,10 @@ class DesktopUploadTest : public QObject {
     // The device is served first; the program lists it among the machine's ports.
     // opener: the port opener the program is given; the system's when empty.
     // With an adapter modelled, the device keeps line time and answers through it.
+    // language: the window's (null: English).
     void start(const sim::DeviceConfig& config, PortOpener opener = {},
-               sim::AdapterSpec adapter = sim::AdapterSpec{}) {
+               sim::AdapterSpec adapter = sim::AdapterSpec{},
+               const Catalogue* language = nullptr) {
         const bool paced = adapter.chip != sim::AdapterChip::None;
         device_ = std::make_unique<sim::PtyServer>(
             config, paced ? sim::PtyServer::Pace::LineRate : sim::PtyServer::Pace::Instant,
@@ -138,6 +141,7 @@ class DesktopUploadTest : public QObject {
                                                {path, "simulated device"}};
         };
         seams.now = [this] { return clock_; };
+        seams.language = language;
         seams.chooseReportPath = [this](QWidget*, const QString& proposed) {
             proposedReport_ = proposed;
             return reportPath_;
@@ -237,6 +241,33 @@ class DesktopUploadTest : public QObject {
             // Closing after the upload is immediate.
             QVERIFY(window().close());
         }
+    }
+
+    // The same upload in German: every status on the way in German, the device
+    // given the file whole.
+    void anUploadInGermanShowsTheStatusesInGerman() {
+        const UploadCase c = basicAt9600();
+        start(c.config, {}, sim::AdapterSpec{}, catalogueFor("de"));
+        QCOMPARE(child<QLabel>(window(), "heading1")->text(),
+                 QStringLiteral("Schritt 1: Datei auswählen"));
+        chooseFile(c.file());
+        QCOMPARE(statusLine(window(), 1),
+                 QStringLiteral("Geprüft: Orlan-Firmware, Version: 01.03.00.07"));
+        pickDevicePort();
+        press(window(), "connect");
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(window(), 2),
+                                  QStringLiteral("Verbunden: Bereit zur Firmware-Übertragung"),
+                                  kDeadlineMs);
+        press(window(), "startUpload");
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(window(), 3),
+                                  QStringLiteral("Übertragung abgeschlossen."), kDeadlineMs);
+        QCOMPARE(boldHeading(window()), 4);
+        QVERIFY(device_->waitFor([&](const sim::DeviceContent& d) { return c.deviceHasAll(d); },
+                                 std::chrono::milliseconds(kDeadlineMs)));
+        QVERIFY2(device_->snapshot().records == c.firmware.records, "records differ");
+        press(window(), "finishDisconnect");
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(window(), 2), QStringLiteral("Verbindung getrennt"),
+                                  kDeadlineMs);
     }
 
     // A device that falls silent or hangs up mid-upload: the window stays usable,

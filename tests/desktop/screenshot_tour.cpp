@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "app/port_advice_texts.h"
+#include "app/translation.h"
 #include "desktop/desktop_session.h"
 #include "sim/image_builder.h"
 #include "window_driver.h"
@@ -50,8 +51,13 @@ bool waitFor(const char* what, const std::function<bool()>& condition) {
     return false;
 }
 
+// The pictures of a language other than English are named desktop-de-..., desktop-ja-...
+QString picturePrefix = QStringLiteral("desktop-");
+
 bool save(QWidget& widget, const QString& folder, const char* name) {
-    const QString path = QDir(folder).filePath(QString::fromUtf8(name));
+    QString fileName = QString::fromUtf8(name);
+    fileName.replace(QStringLiteral("desktop-"), picturePrefix);
+    const QString path = QDir(folder).filePath(fileName);
     if (!widget.grab().save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
@@ -109,10 +115,15 @@ bool refusedPortShot(MainWindow& window, std::atomic<PortOpenFailure>& refusal,
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s DEVICE_PATH OUTPUT_FOLDER HANGING_UP_DEVICE_PATH\n",
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr,
+                     "usage: %s DEVICE_PATH OUTPUT_FOLDER HANGING_UP_DEVICE_PATH [LANGUAGE]\n",
                      argv[0]);
         return 2;
+    }
+    const Catalogue* language = argc == 5 ? catalogueFor(argv[4]) : nullptr;
+    if (language != nullptr) {
+        picturePrefix = QStringLiteral("desktop-%1-").arg(QString::fromUtf8(language->code));
     }
     const std::string device = argv[1];
     const std::string hangingUp = argv[3];
@@ -126,6 +137,7 @@ int main(int argc, char** argv) {
     QString chosen = notAnImage;
 
     MainWindow::Seams seams;
+    seams.language = language;
     seams.chooseFile = [&](QWidget*) { return QUrl::fromLocalFile(chosen); };
     seams.listPorts = [device, hangingUp] {
         std::vector<SerialPortInfo> ports = listSerialPorts();

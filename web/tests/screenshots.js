@@ -1,6 +1,7 @@
 // Takes the README's pictures of the web uploader in headless Chromium: each step of
 // a streamed upload to the simulated device, a port that would not open, the page a
-// browser without serial ports gets, and the window on a phone and on a tablet.
+// browser without serial ports gets, the window on a phone and on a tablet, and the
+// page in German and Japanese.
 //   node web/tests/screenshots.js OUTPUT_FOLDER
 'use strict';
 
@@ -124,6 +125,48 @@ async function phoneAndTablet(browser, folder) {
     }
 }
 
+// The page in German and Japanese: at phone width with the file chosen, and on a
+// wide screen after an upload whose statuses are in the language.
+const kLanguagePictures = [
+    {locale: 'de-DE', code: 'de', ready: 'Verbunden: Bereit zur Firmware-Übertragung',
+     finished: 'Übertragung abgeschlossen.'},
+    {locale: 'ja-JP', code: 'ja', ready: '接続済み: ファームウェアのアップロード準備完了',
+     finished: 'アップロードが完了しました。'},
+];
+
+async function languagePictures(browser, folder, language) {
+    for (const width of [390, 1280]) {
+        const run = await openPage(browser, {
+            source: 'hosted',
+            device: ['--initial-baud', '115200'],
+            locale: language.locale,
+            screen: {width, height: 900},
+        });
+        const {page} = run;
+        try {
+            await waitInPage(
+                page, () => document.documentElement.dataset.ready === 'true', null, kWait);
+            const chooser = page.waitForEvent('filechooser');
+            await page.locator('#openFile').click();
+            await (await chooser).setFiles(run.fixture('streamed'));
+            await waitInPage(
+                page, () => document.getElementById('fileStatus').value !== '', null, kWait);
+            await page.locator('#fastSpeed').check();
+            if (width === 390) {
+                await shoot(page, folder, `web-${language.code}-phone.png`);
+                continue;
+            }
+            await page.locator('#connect').click();
+            await lineIs(page, 'connectionStatus', language.ready);
+            await page.locator('#startUpload').click();
+            await lineIs(page, 'uploadStatus', language.finished);
+            await shoot(page, folder, `web-${language.code}-finished.png`);
+        } finally {
+            await run.close();
+        }
+    }
+}
+
 async function main(folder) {
     const browser = await launchBrowser();
     try {
@@ -131,6 +174,9 @@ async function main(folder) {
         await refusedPort(browser, folder);
         await noSerial(browser, folder);
         await phoneAndTablet(browser, folder);
+        for (const language of kLanguagePictures) {
+            await languagePictures(browser, folder, language);
+        }
     } finally {
         await browser.close();
     }

@@ -35,6 +35,7 @@ const kSources = {
 
 // options: { source, device: [simulate args] | null, serial: fake serial config,
 //            relay: 'bindings' (the default) or 'socket',
+//            locale: the browser's language ('en-US' by default),
 //            startDevice: (args, recordFolder) => device (the default: simulate),
 //            screen: {width, height, touch} (the default: a desktop window, 820 x 800),
 //            usb: fake USB adapter config (fake_usb_page.js): the adapter in place of
@@ -51,6 +52,8 @@ async function openPage(browser, options) {
     const screen = Object.assign({width: 820, height: 800, touch: false}, options.screen);
     const context = await browser.newContext({
         viewport: {width: screen.width, height: screen.height},
+        // English unless a test asks for another of the browser's preferred languages.
+        locale: options.locale || 'en-US',
         hasTouch: screen.touch,
         isMobile: screen.touch,
         bypassCSP: bySocket,

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/adapter_texts.h"
+#include "app/browser_port_texts.h"
+#include "app/front_end_texts.h"
+#include "app/port_advice_texts.h"
+#include "app/text_pattern.h"
+#include "app/translation.h"
+#include "engine/status_codes.h"
+#include "util/utf.h"
+
+namespace {
+
+const Catalogue* german() {
+    return catalogueFor("de");
+}
+
+const Catalogue* japanese() {
+    return catalogueFor("ja");
+}
+
+TEST(TextPatternTest, FillsEachPlaceholderWithItsArgumentInThePatternsOrder) {
+    EXPECT_EQ(fillIn("{2} after {1}, {1} again", {"a", "b"}), "b after a, a again");
+    char text[8];
+    EXPECT_EQ(fillInto("{1}/{2}", {"12345", "678"}, text, sizeof text), 7);
+    EXPECT_STREQ(text, "12345/6");  // cut short at the capacity, terminated
+}
+
+// The texts the windows show, as the model makes them, in German and Japanese:
+// whole texts, patterns whose arguments change places, patterns inside patterns,
+// texts of several lines and lists.
+TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
+    struct Case {
+        const Catalogue* catalogue;
+        std::string english;
+        std::string translated;
+    };
+    PortOpenFacts notInGroup;
+    notInGroup.failure = PortOpenFailure::PermissionDenied;
+    notInGroup.permission.cause = PermissionCause::NotInGroup;
+    notInGroup.permission.group = "uucp";
+    const uint8_t frame[] = {0x55, 0x02};
+    const Case cases[] = {
+        {german(), toUtf8(statusMessage(kStatusUploadFinished)), "Übertragung abgeschlossen."},
+        {german(), progressText(7, 12), "Übertragung: 7/12"},
+        {german(), firmwareText(1, 0x01030007), "Geprüft: Orlan-Firmware, Version: 01.03.00.07"},
+        {japanese(), silentDeviceHint(12, frame, 2, 9600),
+         "機器から 12 秒間応答がありません。最後に 9600 ボーで送信したフレーム（55 02）に応答が"
+         "ありません。ケーブルが両端でつながっているか、機器の画面に何が表示されているかを確認して"
+         "ください。「切断」でアップロードを終了します。"},
+        {german(), explainPortOpenFailure("/dev/ttyUSB0", notInGroup),
+         "Sie dürfen /dev/ttyUSB0 nicht öffnen: Der Port gehört der Gruppe „uucp“, und Sie sind "
+         "nicht Mitglied.\nAbhilfe: sudo usermod -aG uucp $USER, danach ab- und wieder anmelden."},
+        {german(), browserPortWentAwayText(),
+         "Der serielle Port ist während der Übertragung weggefallen: der im Browser gewählte "
+         "Port. Stecken Sie das Kabel wieder ein, verbinden Sie dann und übertragen Sie erneut. "
+         "Verbinden fragt erneut nach dem Port."},
+        {german(), explainBrowserPortFailure({PortOpenFailure::NotFound, "NetworkError"}),
+         "Der gewählte Port ist nicht mehr vorhanden: Schließen Sie das Gerät wieder an, klicken "
+         "Sie auf Verbinden und wählen Sie den Port erneut. (Meldung des Browsers: "
+         "NetworkError)"},
+        {german(), adapterSummary({AdapterChip::Ftdi, 16}), "FTDI-Chip, Latenz-Timer 16 ms"},
+        {german(), sharedPortWarning("/dev/ttyUSB0", {{41, "gpsd"}, {42, "minicom"}}),
+         "Warnung: Andere Programme haben /dev/ttyUSB0 ohne Sperre geöffnet: gpsd (Prozess 41), "
+         "minicom (Prozess 42). Die Übertragung läuft trotzdem, aber zwei Programme, die eine "
+         "Leitung lesen, nehmen einander Bytes weg: Schließen Sie sie, falls die Übertragung "
+         "fehlschlägt."},
+        // What no catalogue knows stays as it is.
+        {german(), "ftdi_sio, USB 0403:6001", "ftdi_sio, USB 0403:6001"},
+        {nullptr, "Upload finished.", "Upload finished."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_EQ(translate(c.catalogue, c.english), c.translated);
+    }
+}
+
+// Every status line a window shows has its translation in every catalogue.
+TEST(TranslationTest, EveryCatalogueTranslatesEveryStatus) {
+    size_t count = 0;
+    const Catalogue* const* catalogues = allCatalogues(count);
+    ASSERT_EQ(count, 5u);
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(catalogues[i]->code);
+        for (uint32_t code = 0; code <= kHighestStatus; ++code) {
+            const std::string english = toUtf8(statusMessage(code));
+            EXPECT_NE(translate(catalogues[i], english), english) << english;
+        }
+    }
+}
+
+TEST(TranslationTest, ChoosesTheFirstPreferredLanguageThereIsOrEnglish) {
+    struct Case {
+        std::vector<std::string> tags;
+        const char* chosen;  // null: English
+    };
+    const Case cases[] = {
+        {{"de_DE.UTF-8"}, "de"},
+        {{"ja-JP"}, "ja"},
+        {{"pt-BR", "fr-CA", "de"}, "fr"},
+        {{"en-GB", "de"}, nullptr},
+        {{"pt", "ru"}, nullptr},
+        {{"C"}, nullptr},
+        {{"IT"}, "it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tags.front());
+        const Catalogue* chosen = catalogueForPreferences(c.tags);
+        if (c.chosen == nullptr) {
+            EXPECT_EQ(chosen, nullptr);
+        } else {
+            ASSERT_NE(chosen, nullptr);
+            EXPECT_STREQ(chosen->code, c.chosen);
+        }
+    }
+}
+
+}  // namespace

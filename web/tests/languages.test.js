@@ -1,0 +1,102 @@
+// The page in the browser's language: German and Japanese at phone width and on a
+// wide screen, every word in the language and nothing wider than the page or cut
+// off; the language menu, remembered when the page opens again.
+'use strict';
+
+const assert = require('node:assert/strict');
+const {test} = require('node:test');
+const {eachSource} = require('./support/each_source');
+const {waitInPage} = require('./support/wait');
+
+const kReady = {timeout: 30000};
+
+// Elements whose text does not fit their box, and whether the page scrolls sideways.
+function overflowIn(page) {
+    return page.evaluate(async () => {
+        await document.fonts.ready;  // measured in the fonts the page shows
+        const cut = [];
+        for (const element of document.querySelectorAll(
+                 '#window h1, #window h2, #window button, #window label, #window select, ' +
+                 '#window .detail, #window input[type=text]')) {
+            if (element.offsetParent !== null && element.scrollWidth > element.clientWidth + 1) {
+                cut.push(element.id || element.textContent);
+            }
+        }
+        const root = document.documentElement;
+        return {cut, sideways: root.scrollWidth > root.clientWidth};
+    });
+}
+
+const kLanguages = [
+    {locale: 'de-DE', heading: 'Schritt 1: Datei auswählen', open: 'Datei öffnen...'},
+    {locale: 'ja-JP', heading: 'ステップ 1: ファイルを選ぶ', open: 'ファイルを開く...'},
+];
+
+eachSource((source, open) => {
+    for (const language of kLanguages) {
+        for (const width of [390, 1280]) {
+            test(`in ${language.locale} at ${width} px every word fits`, async () => {
+                const run = await open({
+                    device: null,
+                    serial: {},
+                    locale: language.locale,
+                    screen: {width, height: 900},
+                });
+                try {
+                    const {page, log} = run;
+                    await page.waitForSelector('html[data-ready=true]', kReady);
+                    assert.equal(await page.locator('#heading1').innerText(), language.heading);
+                    assert.equal(await page.locator('#openFile').innerText(), language.open);
+                    assert.equal(await page.locator('html').getAttribute('lang'),
+                                 language.locale.slice(0, 2));
+                    assert.deepEqual(await overflowIn(page), {cut: [], sideways: false});
+                    // A validated firmware's line, one of the longest of step 1.
+                    const chooser = page.waitForEvent('filechooser');
+                    await page.locator('#openFile').click();
+                    await (await chooser).setFiles(run.fixture('streamed'));
+                    await waitInPage(
+                        page, () => document.getElementById('fileStatus').value !== '', null,
+                        kReady.timeout);
+                    assert.deepEqual(await overflowIn(page), {cut: [], sideways: false});
+                    // The About box too.
+                    await page.locator('#about').click();
+                    const about = await page.locator('#aboutBox').evaluate((box) => ({
+                        cut: box.scrollWidth > box.clientWidth + 1,
+                        right: box.getBoundingClientRect().right <= window.innerWidth,
+                    }));
+                    assert.deepEqual(about, {cut: false, right: true});
+                    assert.deepEqual(log.consoleErrors, []);
+                } finally {
+                    await run.close();
+                }
+            });
+        }
+    }
+
+    test('the language menu changes every word and is remembered', async () => {
+        const run = await open({device: null, serial: {}});
+        try {
+            const {page} = run;
+            await page.waitForSelector('html[data-ready=true]', kReady);
+            assert.equal(await page.locator('#heading2').innerText(),
+                         'Step 2: Connect to the device');
+            assert.equal(await page.locator('#language').inputValue(), 'en');
+            await page.locator('#language').selectOption('fr');
+            await waitInPage(
+                page, () => document.getElementById('heading2').textContent.startsWith('Étape 2'),
+                null, kReady.timeout);
+            assert.equal(await page.locator('#heading2').innerText(),
+                         'Étape 2 : se connecter à l\'appareil');
+            await page.reload();
+            await page.waitForSelector('html[data-ready=true]', kReady);
+            assert.equal(await page.locator('#language').inputValue(), 'fr');
+            assert.equal(await page.locator('#connect').innerText(), 'Connecter');
+            await page.locator('#language').selectOption('en');
+            await waitInPage(
+                page, () => document.getElementById('connect').textContent === 'Connect', null,
+                kReady.timeout);
+        } finally {
+            await run.close();
+        }
+    });
+});
