@@ -59,19 +59,28 @@ sample=$(winepath -w "$work/sample.bin")
 upload_through() {
   local port=$1 baud=$2 device_baud=$3 late=${4:-} line_options=${5:-} record=$work/received-$2
   # shellcheck disable=SC2086 # the line options are words
+  # The last device's output goes first: a busy machine may read the file before
+  # the new device's shell has emptied it.
+  rm -f "$work/simulator.out" "$work/simulator.err"
   "$native/solvane-upload" simulate --initial-baud "$device_baud" --record "$record" $line_options \
-    >"$work/simulator.out" 2>/dev/null &
+    >"$work/simulator.out" 2>"$work/simulator.err" &
   simulator=$!
+  # The device names its line on the first line of its output, once it serves.
+  local line=
   for _ in $(seq 1 300); do
-    [ -s "$work/simulator.out" ] && break
+    line=$(head -n 1 "$work/simulator.out" 2>/dev/null || true)
+    case "$line" in /dev/*) break ;; esac
+    kill -0 "$simulator" 2>/dev/null || break
     sleep 0.1
   done
-  local line
-  line=$(head -n 1 "$work/simulator.out")
-  if [ -z "$line" ]; then
-    echo "$0: the simulated device did not name its line within 30 s" >&2
-    exit 1
-  fi
+  case "$line" in
+    /dev/*) ;;
+    *)
+      echo "$0: the simulated device did not name its line (it said: '$line')" >&2
+      cat "$work/simulator.err" >&2
+      exit 1
+      ;;
+  esac
   rm -f "$WINEPREFIX/dosdevices/com99"
   [ -n "$late" ] || ln -sfn "$line" "$WINEPREFIX/dosdevices/com99"
   echo "== solvane-upload.exe upload --port $port --baud $baud${late:+ --wait 60}"
