@@ -1,6 +1,7 @@
 #include "app/answer_hold.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -10,6 +11,12 @@ std::array<int64_t, kHoldExchangesJudged> sorted(std::array<int64_t, kHoldExchan
 }
 
 }  // namespace
+
+int64_t steadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 int64_t lineWireNs(size_t count, uint32_t baud) {
     return baud == 0 ? 0 : static_cast<int64_t>(count) * 10'000'000'000LL / baud;

@@ -35,6 +35,10 @@ struct AnswerHold {
 // Nanoseconds on the line for count bytes at baud; 0 for an unknown speed.
 int64_t lineWireNs(size_t count, uint32_t baud);
 
+// The clock the holds are timed on: the steady clock, in nanoseconds (in the
+// browser, performance.now underneath).
+int64_t steadyNanoseconds();
+
 // Fed by one thread (or under the caller's lock); times on any one clock.
 class AnswerHoldWatch {
   public:

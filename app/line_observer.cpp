@@ -194,19 +194,9 @@ uint32_t speedOrdered(const uint8_t* frame, size_t count) {
     return 0;
 }
 
-namespace {
-
-int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
-
 LineObserver::LineObserver(PortOpener portOpener, iWMUserSender* sender)
     : portOpener_(std::move(portOpener)), shared_(std::make_shared<Shared>()) {
-    shared_->clock = steadyNs;
+    shared_->clock = steadyNanoseconds;
     setSender(sender);
 }
 

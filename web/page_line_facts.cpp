@@ -1,24 +1,12 @@
 #include "web/page_line_facts.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "app/browser_port_texts.h"
 #include "app/usb_adapter_texts.h"
 
-namespace {
-
-// The browser's monotonic clock (performance.now underneath), in nanoseconds.
-int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
-
 bool PageLineFacts::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
-    const int64_t now = steadyNs();
+    const int64_t now = steadyNanoseconds();
     if (direction == TraceDirection::Sent) {
         holdWatch_.requestSent(now, count, link_.baud());
         lastSentLength_ = std::min(count, lastSent_.size());
