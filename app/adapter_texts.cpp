@@ -147,8 +147,8 @@ std::string slowLineNotice(const std::string& port, const AnswerHold& hold,
                {decimal(holdMs, 0), std::to_string(kHoldExchangesJudged), decimal(holdMs, 0),
                 decimal(times, 1)}) +
         "\n";
-    // The steps in Windows' Device Manager stay in English: they name the
-    // adapter driver's own settings page.
+    // The steps in Windows' Device Manager stay in English: they name Windows'
+    // and the adapter driver's menus, which a translation here could not match.
     switch (system) {
         case HostSystem::Linux:
             return cost + linuxFix(port, adapter);
