@@ -41,36 +41,46 @@ std::string usbSerialName(const std::string& port) {
     return name.rfind("tty", 0) == 0 ? name : "<ttyUSBn>";
 }
 
+// The words around the rule and the command are translated; the file name, the
+// rule and the command are typed as they stand.
 std::string linuxSteps(const std::string& port) {
-    return "a udev rule (a line in /etc/udev/rules.d/99-serial-latency.rules), for the "
-           "adapters to come:\n  " +
-           std::string(kUdevRule) +
-           "\nor for this adapter until it is unplugged:\n  echo 1 | sudo tee "
-           "/sys/bus/usb-serial/devices/" +
-           usbSerialName(port) + "/latency_timer";
+    return fillIn(N_("a udev rule (a line in {1}), for the adapters to come:"),
+                  {"/etc/udev/rules.d/99-serial-latency.rules"}) +
+           "\n  " + kUdevRule + "\n" + N_("or for this adapter until it is unplugged:") +
+           "\n  echo 1 | sudo tee /sys/bus/usb-serial/devices/" + usbSerialName(port) +
+           "/latency_timer";
 }
 
 // What opening the port tried on Linux, and what is left to the user.
 std::string linuxFix(const std::string& port, const AdapterLatency& adapter) {
-    const bool lowLatency = adapter.lowLatencyBefore || adapter.taken;
-    if (lowLatency) {
-        return "The driver of " + port + " is in low-latency mode (" +
-               (adapter.lowLatencyBefore ? "it was already" : "asked for and taken") +
-               "), so the adapter itself holds them: a CH340 chip waits for a full packet, where "
-               "an FTDI chip in low-latency mode holds answers 1 ms at most.";
+    if (adapter.lowLatencyBefore || adapter.taken) {
+        return fillIn(
+            N_("The driver of {1} is in low-latency mode ({2}), so the adapter itself "
+               "holds them: a CH340 chip waits for a full packet, where an FTDI chip in "
+               "low-latency mode holds answers 1 ms at most."),
+            {port, adapter.lowLatencyBefore ? N_("it was already") : N_("asked for and taken")});
     }
     if (!adapter.flagsKnown) {
-        return "The driver of " + port +
-               " reports no low-latency mode, so the program could not ask for it. If it is "
-               "a USB adapter, lower its latency timer to 1 ms: " +
-               linuxSteps(port);
+        return fillIn(
+            N_("The driver of {1} reports no low-latency mode, so the program could not "
+               "ask for it. If it is a USB adapter, lower its latency timer to 1 ms: {2}"),
+            {port, linuxSteps(port)});
     }
-    const std::string timer =
-        adapter.adapter.latencyTimerMs >= 0
-            ? " (its latency timer is " + std::to_string(adapter.adapter.latencyTimerMs) + " ms)"
-            : std::string();
-    return "Low latency was asked of the driver of " + port + timer +
-           " and not taken. To lower the latency timer to 1 ms: " + linuxSteps(port);
+    if (adapter.adapter.latencyTimerMs >= 0) {
+        return fillIn(N_("Low latency was asked of the driver of {1} (its latency timer is {2} ms) "
+                         "and not taken. To lower the latency timer to 1 ms: {3}"),
+                      {port, std::to_string(adapter.adapter.latencyTimerMs), linuxSteps(port)});
+    }
+    return fillIn(N_("Low latency was asked of the driver of {1} and not taken. To lower the "
+                     "latency timer to 1 ms: {2}"),
+                  {port, linuxSteps(port)});
+}
+
+// A number with this many decimals, for the words of the slow-line notice.
+std::string decimal(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
 }
 
 const char* chipWords(AdapterChip chip) {
@@ -98,7 +108,7 @@ std::string portDescription(const SerialPortInfo& port) {
     if (adapter.empty() || port.description.empty()) {
         return port.description + adapter;
     }
-    return port.description + "; " + adapter;
+    return fillIn(N_("{1}; {2}"), {port.description, adapter});
 }
 
 bool latencyTimerSlowsUploads(int latencyTimerMs) {
@@ -129,25 +139,29 @@ std::string slowLineNotice(const std::string& port, const AnswerHold& hold,
     const double times = hold.wireNs > 0 ? static_cast<double>(hold.wireNs + hold.holdNs) /
                                                static_cast<double>(hold.wireNs)
                                          : 0;
-    char cost[400];
-    std::snprintf(cost, sizeof cost,
-                  "The device's answers reach this computer about %.0f ms late (the median of "
-                  "the first %zu exchanges): the USB adapter holds them back. Every exchange of "
-                  "the upload waits that much longer, about %.0f s more for every 1000 "
-                  "exchanges (a short exchange takes %.1f times as long as its bytes need on "
-                  "the line).\n",
-                  holdMs, kHoldExchangesJudged, holdMs, times);
+    const std::string cost =
+        fillIn(N_("The device's answers reach this computer about {1} ms late (the median of the "
+                  "first {2} exchanges): the USB adapter holds them back. Every exchange of the "
+                  "upload waits that much longer, about {3} s more for every 1000 exchanges (a "
+                  "short exchange takes {4} times as long as its bytes need on the line)."),
+               {decimal(holdMs, 0), std::to_string(kHoldExchangesJudged), decimal(holdMs, 0),
+                decimal(times, 1)}) +
+        "\n";
+    // The steps in Windows' Device Manager stay in English: they name Windows'
+    // and the adapter driver's menus, which a translation here could not match.
     switch (system) {
         case HostSystem::Linux:
             return cost + linuxFix(port, adapter);
         case HostSystem::Windows:
-            return cost + ("To lower the adapter's latency timer for the uploads to come: " +
-                           deviceManagerSteps(port) + ".");
+            return cost + fillIn(N_("To lower the adapter's latency timer for the uploads to "
+                                    "come: {1}."),
+                                 {deviceManagerSteps(port)});
         case HostSystem::Browser:
             break;
     }
     return cost +
-           ("The page cannot change the adapter; the system it is plugged into can. On Linux, "
-            "with " +
-            linuxSteps(port) + "\nOn Windows: " + deviceManagerSteps("COMn") + ".");
+           fillIn(N_("The page cannot change the adapter; the system it is plugged into can. On "
+                     "Linux, with {1}"),
+                  {linuxSteps(port)}) +
+           "\n" + fillIn(N_("On Windows: {1}."), {deviceManagerSteps("COMn")});
 }

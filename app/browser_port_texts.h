@@ -13,10 +13,10 @@ std::string explainBrowserPortFailure(const WebPortOpen& failure);
 // port chooser's permission). Firefox 151 and later asks first to add a site
 // permission add-on for serial ports; refusing it refuses the ports.
 inline constexpr char kSerialPortsRefused[] =
-    "The browser did not let this page use serial ports. In Firefox (version 151 or later), "
-    "Connect first asks to add the site permission for serial devices: press Connect again and "
-    "allow it, or allow serial ports for this site in Firefox's site permissions. In other "
-    "browsers, allow the port when the chooser asks.";
+    N_("The browser did not let this page use serial ports. In Firefox (version 151 or later), "
+       "Connect first asks to add the site permission for serial devices: press Connect again "
+       "and allow it, or allow serial ports for this site in Firefox's site permissions. In "
+       "other browsers, allow the port when the chooser asks.");
 
 // The port went away while open but outside an upload.
 inline constexpr char kPortLostText[] =

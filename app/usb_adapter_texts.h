@@ -6,26 +6,27 @@
 #include <string>
 
 #include "platform/web/web_host.h"
+#include "util/translatable.h"
 
-inline constexpr char kConnectUsbButton[] = "Connect over USB";
+inline constexpr char kConnectUsbButton[] = N_("Connect over USB");
 
 inline constexpr char kUsbChooserNote[] =
-    "Connect over USB lists the USB serial adapters this page drives itself: use it when the "
-    "device's adapter is missing from the browser's list of serial ports, as on Android phones "
-    "and tablets.";
+    N_("Connect over USB lists the USB serial adapters this page drives itself: use it when the "
+       "device's adapter is missing from the browser's list of serial ports, as on Android phones "
+       "and tablets.");
 
 // The chooser was dismissed or held nothing: WebUSB does not tell which.
 inline constexpr char kUsbNoAdapterChosen[] =
-    "No USB adapter was chosen. If the list was empty: a phone or tablet needs a USB OTG cable "
-    "or adapter between it and the serial adapter, and a phone may not power the adapter (use "
-    "a powered USB hub or an adapter with its own power). Adapters that work: FTDI "
-    "(FT232R, FT2232, FT4232, FT232H, FT-X), Prolific PL2303, WCH CH340 and CH341, Silicon Labs "
-    "CP210x, and USB CDC-ACM adapters.";
+    N_("No USB adapter was chosen. If the list was empty: a phone or tablet needs a USB OTG cable "
+       "or adapter between it and the serial adapter, and a phone may not power the adapter (use "
+       "a powered USB hub or an adapter with its own power). Adapters that work: FTDI "
+       "(FT232R, FT2232, FT4232, FT232H, FT-X), Prolific PL2303, WCH CH340 and CH341, Silicon Labs "
+       "CP210x, and USB CDC-ACM adapters.");
 
 // The browser refused the page its USB devices (a site setting or a policy).
 inline constexpr char kUsbDevicesRefused[] =
-    "The browser did not let this page use USB devices: allow USB devices for this site in the "
-    "browser's site settings, then press Connect over USB again.";
+    N_("The browser did not let this page use USB devices: allow USB devices for this site in the "
+       "browser's site settings, then press Connect over USB again.");
 
 // The open of a USB adapter failed: the reason and the fix, below the step 2 status.
 std::string explainUsbPortFailure(const WebPortOpen& failure);

@@ -43,6 +43,9 @@ inline constexpr char kDesktopProgramName[] = "solvane-uploader";
 inline constexpr char kCloseDuringUpload[] =
     N_("An upload is running. Closing now interrupts it and the device may need the upload "
        "again.");
+// The close question's buttons: Qt names them in English whatever the window's language.
+inline constexpr char kCloseAnswer[] = N_("Close");
+inline constexpr char kCancelAnswer[] = N_("Cancel");
 
 inline constexpr char kAboutCaption[] = N_("Solvane Uploader");
 inline constexpr char kAboutTitle[] = SOLVANE_ABOUT_TITLE;

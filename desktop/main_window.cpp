@@ -78,6 +78,7 @@ MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& relay, LineObserver
     fixedTexts_.remember(this);
     language_ = seams_.language;
     fixedTexts_.show(language_);
+    portBox_->setLanguage(language_);
     fitStatusLines();
     model_.publish();
 }
@@ -99,6 +100,7 @@ void MainWindow::fitStatusLines() {
 void MainWindow::setLanguage(const Catalogue* language) {
     language_ = language;
     fixedTexts_.show(language_);
+    portBox_->setLanguage(language_);
     fitStatusLines();
     // Every line drawn again, in the new words; the keyboard stays where it is.
     WindowState blank;
@@ -402,10 +404,13 @@ void MainWindow::dispatchUserMessages() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (model_.closeAsksFirst()) {
-        const auto answer =
-            QMessageBox::question(this, windowTitle(), shownText(language_, kCloseDuringUpload),
-                                  QMessageBox::Close | QMessageBox::Cancel, QMessageBox::Cancel);
-        if (answer != QMessageBox::Close) {
+        QMessageBox question(QMessageBox::Question, windowTitle(),
+                             shownText(language_, kCloseDuringUpload),
+                             QMessageBox::Close | QMessageBox::Cancel, this);
+        question.setDefaultButton(QMessageBox::Cancel);
+        question.button(QMessageBox::Close)->setText(shownText(language_, kCloseAnswer));
+        question.button(QMessageBox::Cancel)->setText(shownText(language_, kCancelAnswer));
+        if (question.exec() != QMessageBox::Close) {
             event->ignore();
             return;
         }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/adapter_texts.h"
+#include "app/translation.h"
 
 namespace {
 
@@ -11,9 +12,9 @@ bool isUsbAdapter(const SerialPortInfo& port) {
     return port.description.find("USB") != std::string::npos;
 }
 
-QString shownText(const SerialPortInfo& port) {
+QString listedText(const SerialPortInfo& port, const Catalogue* language) {
     const QString name = QString::fromStdString(port.name);
-    const std::string description = portDescription(port);
+    const std::string description = translate(language, portDescription(port));
     if (description.empty()) {
         return name;
     }
@@ -52,7 +53,7 @@ void PortBox::refresh() {
     putUsbAdaptersFirst(ports);
     clear();
     for (const SerialPortInfo& port : ports) {
-        addItem(shownText(port), QString::fromStdString(port.name));
+        addItem(listedText(port, language_), QString::fromStdString(port.name));
         for (const std::string& stableName : port.stableNames) {
             addItem(stableNameText(stableName, port), QString::fromStdString(stableName));
         }
@@ -72,6 +73,11 @@ std::string PortBox::chosenDevicePath() const {
         return itemData(index).toString().toStdString();
     }
     return currentText().trimmed().toStdString();
+}
+
+void PortBox::setLanguage(const Catalogue* language) {
+    language_ = language;
+    refresh();
 }
 
 void PortBox::showPopup() {

@@ -10,6 +10,8 @@
 
 #include "platform/port_list.h"
 
+struct Catalogue;
+
 using PortLister = std::function<std::vector<SerialPortInfo>()>;
 
 // USB adapters (what a telescope is usually plugged into) before built-in ports;
@@ -26,8 +28,12 @@ class PortBox : public QComboBox {
     // The device path to open: the listed port shown, or the text typed.
     std::string chosenDevicePath() const;
 
+    // The adapters' words in the window's language (English when null).
+    void setLanguage(const Catalogue* language);
+
     void showPopup() override;
 
   private:
     PortLister lister_;
+    const Catalogue* language_ = nullptr;
 };

@@ -42,7 +42,8 @@ function showNoSerialPage(texts, tr) {
     document.title = texts ? texts.caption : document.title;
     document.getElementById('noSerialCaption').textContent = texts ? texts.caption : '';
     document.getElementById('noSerialText').textContent = tr(SolvanePageTexts.noSerialText);
-    fillList(document.getElementById('noSerialBrowsers'), SolvanePageTexts.noSerialBrowsers);
+    const browsers = SolvanePageTexts.noSerialBrowsers.map((text) => tr(text));
+    fillList(document.getElementById('noSerialBrowsers'), browsers);
     document.getElementById('noSerialElse').textContent = tr(SolvanePageTexts.noSerialElse);
     document.getElementById('noSerial').hidden = false;
     // No dead buttons: neither the window nor its About box is there at all.

@@ -24,19 +24,19 @@ var SolvanePageTexts = {
         }
         return N_('A serial port without USB ids');
     },
-    noSerialText:
+    noSerialText: N_(
         'This browser reaches neither serial ports nor USB devices, so it cannot upload to a ' +
-        'Solvane device. These browsers can:',
+            'Solvane device. These browsers can:'),
     noSerialBrowsers: [
-        'Google Chrome, Microsoft Edge, Opera or Chromium, version 89 or later, under Windows, ' +
-            'macOS, ChromeOS and Linux',
-        'Chrome for Android on a phone or tablet, with a USB OTG cable: Connect over USB',
-        'Firefox, version 151 or later, under Windows, macOS and Linux (it asks to add a site ' +
-            'permission for serial devices first)',
+        N_('Google Chrome, Microsoft Edge, Opera or Chromium, version 89 or later, under ' +
+            'Windows, macOS, ChromeOS and Linux'),
+        N_('Chrome for Android on a phone or tablet, with a USB OTG cable: Connect over USB'),
+        N_('Firefox, version 151 or later, under Windows, macOS and Linux (it asks to add a ' +
+            'site permission for serial devices first)'),
     ],
-    noSerialElse:
-        'Safari does not offer serial ports or USB devices to web pages. Open this page in one ' +
-        'of the browsers above, or use the Solvane Uploader program for Windows or Linux.',
+    noSerialElse: N_(
+        'Safari does not offer serial ports or USB devices to web pages. Open this page in ' +
+            'one of the browsers above, or use the Solvane Uploader program for Windows or Linux.'),
     aboutClose: N_('OK'),
     loadFailure: N_('The uploader could not start in this browser: '),
 };

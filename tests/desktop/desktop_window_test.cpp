@@ -18,6 +18,7 @@
 
 #include "app/app_model.h"
 #include "app/line_observer.h"
+#include "app/translation.h"
 #include "desktop/web_link.h"
 #include "engine/status_codes.h"
 #include "sim/image_builder.h"
@@ -529,6 +530,37 @@ class DesktopWindowTest : public QObject {
         QVERIFY(window().close());
         QVERIFY(!asked.isEmpty());
         QVERIFY(!window().isVisible());
+    }
+
+    // Qt names its own buttons in English: the close question's come from the
+    // catalogue, and the port list's adapter words too, in the window's language.
+    void theCloseQuestionAndThePortListSpeakTheWindowsLanguage() {
+        ports_ = {{"/dev/ttyUSB0", "ftdi_sio, USB 0403:6001", {}, {AdapterChip::Ftdi, 16}}};
+        window().setLanguage(catalogueFor("de"));
+        auto* box = child<QComboBox>(window(), "port");
+        QCOMPARE(box->itemText(0), QStringLiteral("/dev/ttyUSB0  (ftdi_sio, USB 0403:6001; "
+                                                  "FTDI-Chip, Latenz-Timer 16 ms)"));
+        chooseFile(firmwareFile());
+        window().model().showConnectionStatus(kStatusReadyToUpload);
+        press(window(), "startUpload");
+
+        QStringList buttons;
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, &buttons] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (question == nullptr) {
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            buttons = {question->button(QMessageBox::Close)->text(),
+                       question->button(QMessageBox::Cancel)->text()};
+            QTest::mouseClick(question->button(QMessageBox::Cancel), Qt::LeftButton);
+        });
+        poll->start(20);
+        press(window(), "exit");
+        QCOMPARE(buttons, QStringList({QStringLiteral("Schließen"), QStringLiteral("Abbrechen")}));
+        QVERIFY(window().isVisible());
     }
 
     void closingAfterTheUploadEndedDoesNotAsk() {

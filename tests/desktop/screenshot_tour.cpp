@@ -95,8 +95,9 @@ bool refusedPortShot(MainWindow& window, std::atomic<PortOpenFailure>& refusal,
     given.facts = facts;
     const QString port = QStringLiteral("/dev/ttyUSB0");
     child<PortBox>(window, "port")->setEditText(port);
-    const QString expected =
-        QString::fromStdString(explainPortOpenFailure(port.toStdString(), facts));
+    // In the window's language, as the window shows it.
+    const QString expected = QString::fromStdString(
+        translate(window.language(), explainPortOpenFailure(port.toStdString(), facts)));
     press(window, "connect");
     if (!waitFor("the refused port to be explained",
                  [&] { return detail(window, 2) == expected; })) {

@@ -9,6 +9,7 @@
 #include "app/port_advice_texts.h"
 #include "app/text_pattern.h"
 #include "app/translation.h"
+#include "app/usb_adapter_texts.h"
 #include "engine/status_codes.h"
 #include "util/utf.h"
 
@@ -43,6 +44,15 @@ TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
     notInGroup.permission.cause = PermissionCause::NotInGroup;
     notInGroup.permission.group = "uucp";
     const uint8_t frame[] = {0x55, 0x02};
+    AnswerHold slow;
+    slow.holdNs = 15'600'000;
+    slow.wireNs = 7'800'000;
+    AdapterLatency notTaken;
+    notTaken.flagsKnown = true;
+    notTaken.adapter = {AdapterChip::Ftdi, 16};
+    SerialPortInfo ftdiPort;
+    ftdiPort.description = "ftdi_sio, USB 0403:6001";
+    ftdiPort.adapter = {AdapterChip::Ftdi, 16};
     const Case cases[] = {
         {german(), toUtf8(statusMessage(kStatusUploadFinished)), "Übertragung abgeschlossen."},
         {german(), progressText(7, 12), "Übertragung: 7/12"},
@@ -68,6 +78,41 @@ TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
          "minicom (Prozess 42). Die Übertragung läuft trotzdem, aber zwei Programme, die eine "
          "Leitung lesen, nehmen einander Bytes weg: Schließen Sie sie, falls die Übertragung "
          "fehlschlägt."},
+        // The rule and the command stay as they are typed.
+        {german(), slowLineNotice("/dev/ttyUSB0", slow, notTaken, HostSystem::Linux),
+         "Die Antworten des Geräts kommen etwa 16 ms verspätet an diesem Computer an (Median der "
+         "ersten 8 Wechsel): Der USB-Adapter hält sie zurück. Jeder Wechsel der Übertragung "
+         "wartet so viel länger, etwa 16 s mehr je 1000 Wechsel (ein kurzer Wechsel dauert "
+         "3.0-mal so lange, wie seine Bytes auf der Leitung brauchen).\n"
+         "Der Treiber von /dev/ttyUSB0 (Latenz-Timer 16 ms) hat den angeforderten "
+         "Low-Latency-Modus nicht übernommen. So senken Sie den Latenz-Timer auf 1 ms: eine "
+         "udev-Regel (eine Zeile in /etc/udev/rules.d/99-serial-latency.rules) für künftig "
+         "angeschlossene Adapter:\n"
+         "  ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", "
+         "ATTR{latency_timer}=\"1\"\n"
+         "oder für diesen Adapter, bis er abgezogen wird:\n"
+         "  echo 1 | sudo tee /sys/bus/usb-serial/devices/ttyUSB0/latency_timer"},
+        {japanese(), slowLineNotice("", slow, AdapterLatency{}, HostSystem::Browser),
+         "機器の応答がこのコンピューターに約 16 ms 遅れて届いています（最初の 8 回のやり取りの"
+         "中央値）。USB アダプターが応答を保持しています。アップロードのやり取りごとにその分待つ"
+         "ため、1000 回ごとに約 16 秒余分にかかります（短いやり取りに、回線上でバイトが必要とする"
+         "時間の 3.0 倍かかっています）。\n"
+         "このページからはアダプターを変更できません。つないでいるシステム側で変更できます。"
+         "Linux では、今後つなぐアダプターには udev ルール"
+         "（/etc/udev/rules.d/99-serial-latency.rules の 1 行）:\n"
+         "  ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", "
+         "ATTR{latency_timer}=\"1\"\n"
+         "または、このアダプターを抜くまでの間だけ:\n"
+         "  echo 1 | sudo tee /sys/bus/usb-serial/devices/<ttyUSBn>/latency_timer\n"
+         "Windows では: Device Manager, Ports (COM & LPT), the adapter's port (COMn), "
+         "Properties, Port Settings, Advanced, Latency Timer (msec): 1。"},
+        {german(), kConnectUsbButton, "Über USB verbinden"},
+        {japanese(), explainUsbPortFailure({PortOpenFailure::NotFound, "NotFoundError"}),
+         "USB アダプターが見つかりません。挿し直して（スマートフォンやタブレットでは OTG "
+         "ケーブル経由で）、「USBで接続」を押してもう一度選択してください。（ページの USB "
+         "ドライバーのメッセージ: NotFoundError）"},
+        {german(), portDescription(ftdiPort),
+         "ftdi_sio, USB 0403:6001; FTDI-Chip, Latenz-Timer 16 ms"},
         // What no catalogue knows stays as it is.
         {german(), "ftdi_sio, USB 0403:6001", "ftdi_sio, USB 0403:6001"},
         {nullptr, "Upload finished.", "Upload finished."},

@@ -28,8 +28,10 @@ function overflowIn(page) {
 }
 
 const kLanguages = [
-    {locale: 'de-DE', heading: 'Schritt 1: Datei auswählen', open: 'Datei öffnen...'},
-    {locale: 'ja-JP', heading: 'ステップ 1: ファイルを選ぶ', open: 'ファイルを開く...'},
+    {locale: 'de-DE', heading: 'Schritt 1: Datei auswählen', open: 'Datei öffnen...',
+     usb: 'Über USB verbinden', version: 'Version'},
+    {locale: 'ja-JP', heading: 'ステップ 1: ファイルを選ぶ', open: 'ファイルを開く...',
+     usb: 'USBで接続', version: 'バージョン'},
 ];
 
 eachSource((source, open) => {
@@ -47,6 +49,7 @@ eachSource((source, open) => {
                     await page.waitForSelector('html[data-ready=true]', kReady);
                     assert.equal(await page.locator('#heading1').innerText(), language.heading);
                     assert.equal(await page.locator('#openFile').innerText(), language.open);
+                    assert.equal(await page.locator('#connectUsb').textContent(), language.usb);
                     assert.equal(await page.locator('html').getAttribute('lang'),
                                  language.locale.slice(0, 2));
                     assert.deepEqual(await overflowIn(page), {cut: [], sideways: false});
@@ -58,6 +61,13 @@ eachSource((source, open) => {
                         page, () => document.getElementById('fileStatus').value !== '', null,
                         kReady.timeout);
                     assert.deepEqual(await overflowIn(page), {cut: [], sideways: false});
+                    // The whole line, the word for version too, shown without scrolling.
+                    const status = await page.locator('#fileStatus').evaluate((line, version) => ({
+                        version: line.value.includes(version),
+                        hidden: line.scrollHeight > line.clientHeight + 1 ||
+                            line.scrollWidth > line.clientWidth + 1,
+                    }), language.version);
+                    assert.deepEqual(status, {version: true, hidden: false});
                     // The About box too.
                     await page.locator('#about').click();
                     const about = await page.locator('#aboutBox').evaluate((box) => ({
