@@ -96,10 +96,23 @@ std::string fileText(const QString& path) {
 }
 
 // Threads of this process, from the kernel's list.
+// The program's own threads: those that carry the program's name. Qt and GLib
+// name the threads they start themselves, on first use and at times of their
+// choosing, so those are left out.
 int threadCount() {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
-                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                .size());
+    const auto nameOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    };
+    const QByteArray programName = nameOf(QStringLiteral("/proc/self/comm"));
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    int own = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (nameOf(tasks.filePath(task + QStringLiteral("/comm"))) == programName) {
+            ++own;
+        }
+    }
+    return own;
 }
 
 }  // namespace
@@ -125,8 +138,7 @@ class DesktopUploadTest : public QObject {
     // With an adapter modelled, the device keeps line time and answers through it.
     // language: the window's (null: English).
     void start(const sim::DeviceConfig& config, PortOpener opener = {},
-               sim::AdapterSpec adapter = sim::AdapterSpec{},
-               const Catalogue* language = nullptr) {
+               sim::AdapterSpec adapter = sim::AdapterSpec{}, const Catalogue* language = nullptr) {
         const bool paced = adapter.chip != sim::AdapterChip::None;
         device_ = std::make_unique<sim::PtyServer>(
             config, paced ? sim::PtyServer::Pace::LineRate : sim::PtyServer::Pace::Instant,

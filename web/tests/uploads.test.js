@@ -313,8 +313,12 @@ const kCases = [
             const {page} = run;
             await upload(run, 'streamed', false, 'Connected: Ready to upload firmware');
             // The hint comes after 10 s without an answer; the upload goes on waiting.
+            // (On a busy machine the line may be told slow before it, in the same place.)
             await waitInPage(
-                page, () => !document.getElementById('uploadDetail').hidden, null, 30000);
+                page,
+                () => document.getElementById('uploadDetail').textContent.startsWith(
+                    'The device has not answered'),
+                null, 30000);
             const hint =
                 await page.evaluate(() => document.getElementById('uploadDetail').textContent);
             assert.match(hint, /^The device has not answered for 10 seconds\. /);
