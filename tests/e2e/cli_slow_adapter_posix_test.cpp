@@ -64,10 +64,7 @@ TEST_F(UploaderTest, ASlowAdapterIsToldOnceWithItsFixAQuickOneIsNot) {
         } else {
             EXPECT_EQ(run.err, "");
         }
-        const sim::DeviceContent content = received();
-        EXPECT_EQ(content.records, image.records());
-        EXPECT_EQ(content.stream, image.stream);
-        EXPECT_EQ(content.garbledBytes, 0u);
+        expectHoldsImage(received(), image);
         device_->stop();
     }
 }

@@ -78,10 +78,7 @@ TEST_F(UploaderTest, UploadsAFirmwareImageAtEitherSpeed) {
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(isUploadOutput(splitLines(run.out), "Connected: Ready to upload firmware", 4));
         EXPECT_EQ(run.err, "");
-        const sim::DeviceContent content = received();
-        EXPECT_EQ(content.records, image.records());
-        EXPECT_EQ(content.stream, image.stream);
-        EXPECT_EQ(content.garbledBytes, 0u);
+        expectHoldsImage(received(), image);
         device_->stop();
     }
 }

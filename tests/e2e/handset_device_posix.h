@@ -28,6 +28,13 @@ struct QuendaImage {
     }
 };
 
+// The device received the whole image, every byte clean.
+inline void expectHoldsImage(const sim::DeviceContent& content, const QuendaImage& image) {
+    EXPECT_EQ(content.records, image.records());
+    EXPECT_EQ(content.stream, image.stream);
+    EXPECT_EQ(content.garbledBytes, 0u);
+}
+
 inline sim::DeviceConfig handset(uint32_t initialBaud = sim::kLowSpeed) {
     // Copied from one default device: GCC 12 at -O2 misreads the default garbage
     // bytes' initialiser list when the constructor is inlined here (-Warray-bounds).

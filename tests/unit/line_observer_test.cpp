@@ -142,6 +142,23 @@ struct ScriptedPort : SerialPort {
     void drainAndClose() override {}
 };
 
+// Opens a ScriptedPort, kept in opened, or refuses while refuse is set.
+struct ScriptedOpener {
+    std::vector<ScriptedPort*> opened;
+    bool refuse = false;
+
+    PortOpener opener() {
+        return [this](uint8_t, uint32_t) {
+            if (refuse) {
+                return PortOpenResult{nullptr, "no such device", PortOpenFailure::NotFound, 2};
+            }
+            auto port = std::make_unique<ScriptedPort>();
+            opened.push_back(port.get());
+            return PortOpenResult{std::move(port), ""};
+        };
+    }
+};
+
 struct ObservedPort {
     RecordingSink sink;
     ScriptedPort* scripted = nullptr;  // owned by the watched port
@@ -224,21 +241,12 @@ TEST(LineObserverTest, AnEarlierPortClosingLateLeavesTheCurrentConnectionAlone) 
     for (const bool laterOpens : {true, false}) {
         SCOPED_TRACE(laterOpens ? "the later port opened" : "the later open failed");
         RecordingSink sink;
-        std::vector<ScriptedPort*> opened;
-        bool refuse = false;
-        LineObserver observer(
-            [&](uint8_t, uint32_t) {
-                if (refuse) {
-                    return PortOpenResult{nullptr, "no such device", PortOpenFailure::NotFound, 2};
-                }
-                auto port = std::make_unique<ScriptedPort>();
-                opened.push_back(port.get());
-                return PortOpenResult{std::move(port), ""};
-            },
-            &sink);
+        ScriptedOpener ports;
+        std::vector<ScriptedPort*>& opened = ports.opened;
+        LineObserver observer(ports.opener(), &sink);
         std::unique_ptr<SerialPort> earlier = observer.opener()(1, 9600).port;
         ASSERT_NE(earlier, nullptr);
-        refuse = !laterOpens;
+        ports.refuse = !laterOpens;
         std::unique_ptr<SerialPort> current = observer.opener()(1, 115200).port;
         ASSERT_EQ(current != nullptr, laterOpens);
 
@@ -268,18 +276,9 @@ TEST(LineObserverTest, AnEarlierPortClosingLateLeavesTheCurrentConnectionAlone) 
 TEST(LineObserverTest, TellsTheRecordTheLifeOfEachPortAndEveryFrame) {
     using Kind = RecordedEvent::Kind;
     SessionRecord record([] { return uint64_t{0}; });
-    std::vector<ScriptedPort*> opened;
-    bool refuse = false;
-    LineObserver observer(
-        [&](uint8_t, uint32_t) {
-            if (refuse) {
-                return PortOpenResult{nullptr, "no such device", PortOpenFailure::NotFound, 2};
-            }
-            auto port = std::make_unique<ScriptedPort>();
-            opened.push_back(port.get());
-            return PortOpenResult{std::move(port), ""};
-        },
-        nullptr);
+    ScriptedOpener ports;
+    std::vector<ScriptedPort*>& opened = ports.opened;
+    LineObserver observer(ports.opener(), nullptr);
     observer.setRecord(&record);
     observer.setPortName("/dev/ttyUSB0");
 
@@ -292,7 +291,7 @@ TEST(LineObserverTest, TellsTheRecordTheLifeOfEachPortAndEveryFrame) {
     std::unique_ptr<SerialPort> second = observer.opener()(1, 9600).port;
     first.reset();  // closes late, during the second connection
     second.reset();
-    refuse = true;
+    ports.refuse = true;
     observer.opener()(1, 9600);
 
     const SessionRecord::Snapshot snapshot = record.snapshot();
