@@ -7,18 +7,18 @@ const fs = require('fs');
 const path = require('path');
 const vm = require('vm');
 
-const kUsbScripts = [
-    'usb/usb_requests.js',
-    'usb/usb_ftdi.js',
-    'usb/usb_pl2303.js',
-    'usb/usb_ch34x.js',
-    'usb/usb_cp210x.js',
-    'usb/usb_cdc_acm.js',
-    'usb/usb_adapters.js',
-    'usb/usb_serial_port.js',
-    'usb/usb_serial.js',
-    'web_serial_host.js',
-];
+// In the page's own order: the script tags of index.html, from the first USB
+// script to the Web Serial host.
+const kUsbScripts = (() => {
+    const page = fs.readFileSync(path.join(__dirname, '../../index.html'), 'utf8');
+    const sources = [...page.matchAll(/<script src="([^"]+)"><\/script>/g)].map((m) => m[1]);
+    const first = sources.findIndex((name) => name.startsWith('usb/'));
+    const last = sources.indexOf('web_serial_host.js');
+    if (first < 0 || last < first) {
+        throw new Error('index.html does not load the USB scripts before web_serial_host.js');
+    }
+    return sources.slice(first, last + 1);
+})();
 const kExported = [
     'FtdiDriver',
     'ftdiChipOf',
