@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/text_pattern.h"
+#include "util/text_pattern.h"
 #include "util/translatable.h"
 
 namespace {

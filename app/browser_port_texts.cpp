@@ -2,7 +2,7 @@
 
 #include "app/front_end_texts.h"
 #include "app/port_advice_texts.h"
-#include "app/text_pattern.h"
+#include "util/text_pattern.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/file_choice_texts.h"
 
-#include "app/text_pattern.h"
+#include "util/text_pattern.h"
 #include "engine/upload_file.h"
 #include "util/translatable.h"
 

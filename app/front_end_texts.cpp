@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/text_pattern.h"
+#include "util/text_pattern.h"
 #include "util/text_helpers.h"
 #include "util/translatable.h"
 

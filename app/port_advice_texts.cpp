@@ -1,6 +1,6 @@
 #include "app/port_advice_texts.h"
 
-#include "app/text_pattern.h"
+#include "util/text_pattern.h"
 #include "util/translatable.h"
 
 namespace {

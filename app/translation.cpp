@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "app/text_pattern.h"
+#include "util/text_pattern.h"
 #include "app/translation_tables.h"
 
 namespace {
@@ -86,8 +86,30 @@ bool matches(std::string_view pattern, size_t at, std::string_view text, size_t 
 bool translateText(const Catalogue& catalogue, std::string_view english, std::string& out,
                    int depth);
 
+bool digitsOnly(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "3.0" written with the language's mark; a version ("01.04.00.02") has more
+// than one point and is no such number.
+bool decimalInto(const Catalogue& catalogue, std::string_view argument, std::string& out) {
+    const size_t point = argument.find('.');
+    if (point == std::string_view::npos || !digitsOnly(argument.substr(0, point)) ||
+        !digitsOnly(argument.substr(point + 1))) {
+        return false;
+    }
+    out += argument.substr(0, point);
+    out += catalogue.decimalSeparator;
+    out += argument.substr(point + 1);
+    return true;
+}
+
 void translateArgument(const Catalogue& catalogue, std::string_view argument, std::string& out,
                        int depth) {
+    if (decimalInto(catalogue, argument, out)) {
+        return;
+    }
     if (depth >= kDeepestArgument || !translateText(catalogue, argument, out, depth + 1)) {
         out += argument;
     }

@@ -7,8 +7,9 @@
 //
 // A text is found whole; a text of several lines line by line; a text made from
 // a pattern ("Uploading: {1}/{2}") is recognised by the pattern's fixed words,
-// and its arguments are translated in turn (a list, item by item). What the
-// catalogue does not know stays English.
+// and its arguments are translated in turn (a list, item by item); an argument
+// that is a number with decimals ("3.0") takes the language's decimal mark. What
+// the catalogue does not know stays English.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ struct CatalogueEntry {
 struct Catalogue {
     const char* code;               // "de", "fr", ...
     const char* name;               // the language's own name: "Deutsch"
+    char decimalSeparator;          // ',' in German: "3,0"
     const CatalogueEntry* entries;  // sorted by the English text, byte by byte
     size_t entryCount;
     const CatalogueEntry* const* patterns;  // entries with placeholders, most fixed words first

@@ -1,6 +1,6 @@
 #include "app/usb_adapter_texts.h"
 
-#include "app/text_pattern.h"
+#include "util/text_pattern.h"
 
 std::string explainUsbPortFailure(const WebPortOpen& failure) {
     std::string text;

@@ -4,6 +4,8 @@
 #include <map>
 
 #include "engine/device_types.h"
+#include "util/text_pattern.h"
+#include "util/translatable.h"
 
 namespace {
 
@@ -18,8 +20,15 @@ bool inside(uint64_t offset, uint64_t length, uint64_t payloadSize) {
     return length == 0 || (offset <= payloadSize && length <= payloadSize - offset);
 }
 
-// Empty when the record can be framed from the payload; otherwise what is wrong.
-// Only for the records that both procedures frame the same way (types 1 to 5).
+// Why a record cannot go, as a phrase about it: "record 3 (DataRecord) ...",
+// the record's number and type filled in.
+std::string recordReason(const char* pattern, size_t index, const Record& record) {
+    return fillIn(pattern, {std::to_string(index + 1), recordTypeName(record.type)});
+}
+
+// Empty when the record can be framed from the payload; otherwise what is wrong,
+// as a pattern for recordReason. Only for the records that both procedures frame
+// the same way (types 1 to 5).
 const char* framingProblem(const Record& record, uint64_t payloadSize) {
     uint64_t bytesRead = record.length;
     switch (record.type) {
@@ -29,25 +38,26 @@ const char* framingProblem(const Record& record, uint64_t payloadSize) {
             [[fallthrough]];
         case kDataRecord:
             if (record.length > kMaxShortFrameData) {
-                return "carries more than 251 bytes";
+                return N_("record {1} ({2}) carries more than 251 bytes");
             }
             break;
         case kValueRecord:
             if (record.length != 2 && record.length != 4) {
-                return "has a length other than 2 or 4";
+                return N_("record {1} ({2}) has a length other than 2 or 4");
             }
             break;
         default:
             return "";
     }
-    return inside(record.offset, bytesRead, payloadSize) ? ""
-                                                         : "refers to bytes outside the payload";
+    return inside(record.offset, bytesRead, payloadSize)
+               ? ""
+               : N_("record {1} ({2}) refers to bytes outside the payload");
 }
 
 bool framable(size_t index, const Record& record, uint64_t payloadSize, ProcedureCheck& check) {
     const char* problem = framingProblem(record, payloadSize);
     if (*problem != '\0') {
-        check.reason = recordLabel(index, record) + " " + problem;
+        check.reason = recordReason(problem, index, record);
         return false;
     }
     return true;
@@ -59,19 +69,19 @@ const char* imageProblem(const LoadedImage& image) {
     // These outcomes leave the previous image in place; it is not what the user chose.
     switch (image.outcome) {
         case LoadOutcome::NothingLoaded:
-            return "no file has been loaded";
+            return N_("no file has been loaded");
         case LoadOutcome::CannotOpen:
-            return "the file could not be opened";
+            return N_("the file could not be opened");
         case LoadOutcome::NotUploadFile:
-            return "the file is not an upload file";
+            return N_("the file is not an upload file");
         default:
             break;
     }
     if (image.kind != kKindFirmware) {
-        return "the file is not a firmware image";
+        return N_("the file is not a firmware image");
     }
     if (image.records.empty()) {
-        return "the record table is missing or its count is outside 1..1023";
+        return N_("the record table is missing or its count is outside 1..1023");
     }
     return "";
 }
@@ -87,8 +97,9 @@ size_t walkBasic(const LoadedImage& image, ProcedureCheck& check) {
             check.endIndex = i;
             check.endsAtRecord = true;
             if (sent == 0) {
-                check.reason =
-                    recordLabel(i, record) + " stops the basic upload before anything is sent";
+                check.reason = recordReason(
+                    N_("record {1} ({2}) stops the basic upload before anything is sent"), i,
+                    record);
             }
             return sent;
         }
@@ -99,7 +110,7 @@ size_t walkBasic(const LoadedImage& image, ProcedureCheck& check) {
     }
     check.endIndex = records.size();
     if (sent == 0) {
-        check.reason = "no record sends anything to the device";
+        check.reason = N_("no record sends anything to the device");
     }
     return sent;
 }
@@ -109,14 +120,14 @@ bool checkStream(size_t index, const Record& record, int64_t streamLength, uint6
     const char* problem = "";
     if (streamLength < 0) {
         // Its length is unknown: neither sending nothing nor guessing is an upload.
-        problem = "has no StreamSizeRecord before it";
+        problem = N_("record {1} ({2}) has no StreamSizeRecord before it");
     } else if (streamLength > 0 && record.offset >= payloadSize) {
-        problem = "starts outside the payload";
+        problem = N_("record {1} ({2}) starts outside the payload");
     } else if (!inside(record.offset, static_cast<uint64_t>(streamLength), payloadSize)) {
-        problem = "streams bytes beyond the end of the payload";
+        problem = N_("record {1} ({2}) streams bytes beyond the end of the payload");
     }
     if (*problem != '\0') {
-        check.reason = recordLabel(index, record) + " " + problem;
+        check.reason = recordReason(problem, index, record);
         return false;
     }
     check.sendsStream = streamLength > 0;
@@ -160,8 +171,9 @@ size_t walkStreamed(const LoadedImage& image, ProcedureCheck& check) {
         }
     }
     if (sent == 0) {
-        check.reason = check.endsAtRecord ? "the stream is empty and no other record sends anything"
-                                          : "no record sends anything to the device";
+        check.reason = check.endsAtRecord
+                           ? N_("the stream is empty and no other record sends anything")
+                           : N_("no record sends anything to the device");
     }
     return sent;
 }
@@ -214,7 +226,8 @@ std::string recordTypeName(uint8_t type) {
         "type 0",     "ByteRecordA", "ByteRecordB", "SyncRecord",       "ValueRecord",
         "DataRecord", "StepRecord",  "ByteRecordC", "StreamSizeRecord", "StreamRecord",
     };
-    return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : "type " + std::to_string(type);
+    return type < sizeof kNames / sizeof kNames[0] ? kNames[type]
+                                                   : fillIn(N_("type {1}"), {std::to_string(type)});
 }
 
 ProcedureCheck checkProcedure(const LoadedImage& image, UploadProcedure procedure) {
@@ -259,10 +272,9 @@ FirmwareVerdict checkListedProcedures(const LoadedImage& image) {
         verdict.reason = first;
         return verdict;
     }
-    for (const ProcedureCheck& check : verdict.procedures) {
-        verdict.reason += std::string(verdict.reason.empty() ? "" : "; ") +
-                          procedureName(check.procedure) + ": " + check.reason;
-    }
+    // Both were checked, basic first, and each has its own reason.
+    verdict.reason = fillIn(N_("basic upload: {1}; streamed upload: {2}"),
+                            {first, verdict.procedures.back().reason});
     return verdict;
 }
 

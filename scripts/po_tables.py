@@ -4,7 +4,9 @@
 Usage: po_tables.py OUTPUT.cpp PO_FILE...
 
 Untranslated and fuzzy messages are left out (English shows instead); the
-language's own name comes from the header field X-Language-Name.
+language's own name comes from the header field X-Language-Name, and the mark
+between a number's whole part and its decimals from X-Decimal-Separator ("."
+when it is not given).
 """
 import re
 import sys
@@ -70,6 +72,8 @@ def main():
         header = next((e["msgstr"] for e in entries if e["msgid"] == ""), "")
         match = re.search(r"^X-Language-Name: (.*)$", header, re.M)
         name = match.group(1).strip() if match else code
+        match = re.search(r"^X-Decimal-Separator: (.)$", header, re.M)
+        separator = match.group(1) if match else "."
         kept = sorted(((e["msgid"].encode(), e["msgid"], e["msgstr"]) for e in entries
                        if e["msgid"] and e["msgstr"] and not e["fuzzy"]))
         lines.append("const CatalogueEntry k_%s_entries[] = {" % code)
@@ -83,8 +87,9 @@ def main():
         if not patterns:
             lines.append("    nullptr,")
         lines.append("};")
-        lines.append("const Catalogue k_%s = {%s, %s, k_%s_entries, %d, k_%s_patterns, %d};"
-                     % (code, cpp(code), cpp(name), code, len(kept), code, len(patterns)))
+        lines.append("const Catalogue k_%s = {%s, %s, '%s', k_%s_entries, %d, k_%s_patterns, %d};"
+                     % (code, cpp(code), cpp(name), separator, code, len(kept), code,
+                        len(patterns)))
         lines.append("")
         names.append(code)
     lines.append("}  // namespace")

@@ -5,12 +5,15 @@
 
 #include "app/adapter_texts.h"
 #include "app/browser_port_texts.h"
+#include "app/file_choice_texts.h"
+#include "app/file_examination.h"
 #include "app/front_end_texts.h"
 #include "app/port_advice_texts.h"
-#include "app/text_pattern.h"
 #include "app/translation.h"
 #include "app/usb_adapter_texts.h"
+#include "engine/firmware_check.h"
 #include "engine/status_codes.h"
+#include "util/text_pattern.h"
 #include "util/utf.h"
 
 namespace {
@@ -53,8 +56,25 @@ TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
     SerialPortInfo ftdiPort;
     ftdiPort.description = "ftdi_sio, USB 0403:6001";
     ftdiPort.adapter = {AdapterChip::Ftdi, 16};
+    // Neither procedure can upload this image, each for its own reason.
+    FileExamination refused;
+    refused.header = HeaderCheck::Ok;
+    refused.image.kind = kKindFirmware;
+    refused.image.outcome = LoadOutcome::Loaded;
+    refused.image.records = {Record{kDataRecord, 0, 300, 0}};
+    refused.firmware = checkListedProcedures(refused.image);
+    refused.reason = refused.firmware.reason;
+    LoadedImage unknownStop;
+    unknownStop.kind = kKindFirmware;
+    unknownStop.outcome = LoadOutcome::Loaded;
+    unknownStop.records = {Record{12, 0, 0, 0}};
     const Case cases[] = {
         {german(), toUtf8(statusMessage(kStatusUploadFinished)), "Übertragung abgeschlossen."},
+        {german(), fileRefusalLine(refused, "bad.bin", FileFacts{}),
+         "bad.bin: einfache Übertragung: Datensatz 1 (DataRecord) enthält mehr als 251 Bytes; "
+         "Übertragung als Datenstrom: kein Datensatz sendet etwas an das Gerät."},
+        {japanese(), checkProcedure(unknownStop, UploadProcedure::Basic).reason,
+         "レコード 1（タイプ 12）で、何も送信しないうちに基本アップロードが止まります"},
         {german(), progressText(7, 12), "Übertragung: 7/12"},
         {german(), firmwareText(1, 0x01030007), "Geprüft: Orlan-Firmware, Version: 01.03.00.07"},
         {japanese(), silentDeviceHint(12, frame, 2, 9600),
@@ -83,7 +103,7 @@ TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
          "Die Antworten des Geräts kommen etwa 16 ms verspätet an diesem Computer an (Median der "
          "ersten 8 Wechsel): Der USB-Adapter hält sie zurück. Jeder Wechsel der Übertragung "
          "wartet so viel länger, etwa 16 s mehr je 1000 Wechsel (ein kurzer Wechsel dauert "
-         "3.0-mal so lange, wie seine Bytes auf der Leitung brauchen).\n"
+         "3,0-mal so lange, wie seine Bytes auf der Leitung brauchen).\n"
          "Der Treiber von /dev/ttyUSB0 (Latenz-Timer 16 ms) hat den angeforderten "
          "Low-Latency-Modus nicht übernommen. So senken Sie den Latenz-Timer auf 1 ms: eine "
          "udev-Regel (eine Zeile in /etc/udev/rules.d/99-serial-latency.rules) für künftig "

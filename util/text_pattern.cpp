@@ -1,4 +1,4 @@
-#include "app/text_pattern.h"
+#include "util/text_pattern.h"
 
 int placeholderAt(std::string_view text, size_t at) {
     if (at + 2 >= text.size() || text[at] != '{' || text[at + 2] != '}') {
