@@ -58,6 +58,9 @@ if(TARGET solvane-uploader)
   # The window's icon is an SVG image, drawn by Qt's SVG plug-in, which the
   # program loads at run time: dpkg-shlibdeps cannot see it.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+  # Qt's own words in the window (the file dialogs) in the user's language;
+  # without them those stay English.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 endif()
 
 set(CPACK_GENERATOR DEB)

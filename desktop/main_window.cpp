@@ -77,6 +77,7 @@ MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& relay, LineObserver
     buildControls();
     fixedTexts_.remember(this);
     language_ = seams_.language;
+    qtTexts_.show(language_);
     fixedTexts_.show(language_);
     portBox_->setLanguage(language_);
     fitStatusLines();
@@ -99,6 +100,7 @@ void MainWindow::fitStatusLines() {
 
 void MainWindow::setLanguage(const Catalogue* language) {
     language_ = language;
+    qtTexts_.show(language_);
     fixedTexts_.show(language_);
     portBox_->setLanguage(language_);
     fitStatusLines();

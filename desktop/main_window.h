@@ -16,6 +16,7 @@
 #include "app/window_model.h"
 #include "desktop/file_check.h"
 #include "desktop/fixed_texts.h"
+#include "desktop/qt_texts.h"
 #include "desktop/local_file.h"
 #include "desktop/port_box.h"
 #include "desktop/report_file.h"
@@ -142,6 +143,7 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
     WindowState drawn_;  // the picture last drawn, in English
     const Catalogue* language_ = nullptr;
     FixedTexts fixedTexts_;
+    QtTexts qtTexts_;
     QTimer* silenceTimer_ = nullptr;
     QFont headingFont_;
     QFont boldHeadingFont_;

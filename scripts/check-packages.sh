@@ -66,7 +66,9 @@ for arch in "${architectures[@]}"; do
   for needed in libqt6svg6 libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6; do
     grep -qx "$needed" <<<"$depended" || fail "$file: Depends lacks $needed: $depends"
   done
-  echo "Architecture: $arch; Depends: $depends"
+  [ "$(field Recommends)" = qt6-translations-l10n ] ||
+    fail "$file: Recommends is '$(field Recommends)', not qt6-translations-l10n"
+  echo "Architecture: $arch; Depends: $depends; Recommends: $(field Recommends)"
   listing=$(dpkg-deb -c "$file" | awk '{print $6}')
   for path in ./usr/bin/solvane-upload ./usr/bin/solvane-uploader \
     ./usr/share/man/man1/solvane-upload.1.gz ./usr/share/man/man1/solvane-uploader.1.gz \

@@ -23,7 +23,7 @@ packages=(
   googletest
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth x11-utils xdotool
-  qt6-base-dev qt6-base-dev-tools libqt6svg6
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-translations-l10n
   help2man desktop-file-utils zip unzip ccache dpkg-dev man-db lintian file
   emscripten nodejs node-acorn
   crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static

@@ -5,11 +5,14 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QStyle>
 #include <memory>
 
 #include "app/translation.h"
 #include "desktop/desktop_session.h"
+#include "desktop/report_file.h"
 #include "engine/status_codes.h"
 #include "util/utf.h"
 #include "window_driver.h"
@@ -135,6 +138,45 @@ class DesktopLanguageTest : public QObject {
         QCOMPARE(germanHeading, QStringLiteral("Schritt 2: Mit dem Gerät verbinden"));
         QCOMPARE(englishAgain, english);
         QCOMPARE(english, QStringLiteral("Step 2: Connect to the device"));
+    }
+
+    // Qt's own save dialog (choosing where a report goes) speaks the window's
+    // language too, and English again after the window turns back.
+    void theSaveDialogSpeaksTheLanguageOfTheWindow_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("German") << QStringLiteral("de") << QStringLiteral("Speichern")
+                                << QStringLiteral("Abbrechen");
+        QTest::newRow("Japanese") << QStringLiteral("ja") << QStringLiteral("保存")
+                                  << QStringLiteral("キャンセル");
+        QTest::newRow("English") << QStringLiteral("en") << QStringLiteral("Save")
+                                 << QStringLiteral("Cancel");
+    }
+    void theSaveDialogSpeaksTheLanguageOfTheWindow() {
+        QFETCH(QString, code);
+        QFETCH(QString, save);
+        QFETCH(QString, cancel);
+        // Started in another language first, so that English must undo it.
+        start(catalogueFor(code == QStringLiteral("en") ? "de" : "ja"));
+        window().setLanguage(catalogueFor(code.toStdString()));
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            if (buttons != nullptr) {
+                for (QAbstractButton* button : buttons->buttons()) {
+                    shown << button->text();
+                }
+            }
+            dialog->reject();
+        });
+        nativeReportPathChooser()(&window(), QDir::temp().filePath(QStringLiteral("report.txt")));
+        QVERIFY2(shown.contains(save), qPrintable(shown.join(QStringLiteral(" | "))));
+        QVERIFY2(shown.contains(cancel), qPrintable(shown.join(QStringLiteral(" | "))));
     }
 };
 
