@@ -7,7 +7,8 @@
 // a stream of four chunks, for slow lines), basic.bin (Orlan
 // controller, basic upload), long-basic.bin (the same controller, 1023 small
 // records, for the benchmarks), data.bin (astronomical data), incompatible.bin
-// (a Quenda image for another handset), neither.bin (no upload file at all).
+// (a Quenda image for another handset), refused.bin (an Orlan image whose data
+// record is too long for a frame), neither.bin (no upload file at all).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +150,9 @@ int main(int argc, char** argv) {
     const Fixture small = streamed(kQuendaIdentification, 4 * kStreamChunk);
     const Fixture incompatible = streamed(kOtherQuenda, 4 * kStreamChunk);
     const Fixture nothing;
+    Fixture refused;
+    refused.image.productCode(1).version(0x01030007).deviceId(kOrlanIdentification);
+    refused.image.byteRecordA(0x11).dataRecord(varied(300, 13));
     const bool written =
         writeFixture(folder, "streamed", stream.image.build(), stream) &&
         writeFixture(folder, "small", small.image.build(), small) &&
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
         writeFixture(folder, "long-basic", manyRecords.image.build(), manyRecords) &&
         writeFixture(folder, "data", sim::buildDataFile(data.blocks), data) &&
         writeFixture(folder, "incompatible", incompatible.image.build(), nothing) &&
+        writeFixture(folder, "refused", refused.image.build(), nothing) &&
         writeFixture(folder, "neither", varied(300, 77), nothing);
     if (!written) {
         std::fprintf(stderr, "web_fixtures: cannot write into %s\n", folder.c_str());

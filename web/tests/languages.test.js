@@ -83,6 +83,27 @@ eachSource((source, open) => {
         }
     }
 
+    // The reason a firmware image is refused, down to its record, in German.
+    test('in de-DE a refused image is explained in German', async () => {
+        const run = await open({device: null, serial: {}, locale: 'de-DE',
+                                screen: {width: 390, height: 900}});
+        try {
+            const {page, log} = run;
+            await page.waitForSelector('html[data-ready=true]', kReady);
+            const chooser = page.waitForEvent('filechooser');
+            await page.locator('#openFile').click();
+            await (await chooser).setFiles(run.fixture('refused'));
+            await waitInPage(page, () => !document.getElementById('fileDetail').hidden, null,
+                             kReady.timeout);
+            assert.equal(await page.locator('#fileDetail').innerText(),
+                         'refused.bin: Datensatz 2 (DataRecord) enthält mehr als 251 Bytes.');
+            assert.deepEqual(await overflowIn(page), {cut: [], sideways: false});
+            assert.deepEqual(log.consoleErrors, []);
+        } finally {
+            await run.close();
+        }
+    });
+
     test('the language menu changes every word and is remembered', async () => {
         const run = await open({device: null, serial: {}});
         try {
