@@ -5,6 +5,7 @@
 
 const assert = require('node:assert/strict');
 const {test} = require('node:test');
+const {checkContent} = require('./support/device_content');
 const {eachSource} = require('./support/each_source');
 const {waitInPage} = require('./support/wait');
 
@@ -98,6 +99,40 @@ eachSource((source, open) => {
             assert.equal(await page.locator('#fileDetail').innerText(),
                          'refused.bin: Datensatz 2 (DataRecord) enthält mehr als 251 Bytes.');
             assert.deepEqual(await overflowIn(page), {cut: [], sideways: false});
+            assert.deepEqual(log.consoleErrors, []);
+        } finally {
+            await run.close();
+        }
+    });
+
+    // A whole upload in German through an adapter that holds answers: every
+    // status in German, the slow line told in German with its decimal comma, and
+    // the device holding the image.
+    test('in de-DE an upload tells every status in German', {timeout: 180000}, async () => {
+        const run = await open({device: ['--initial-baud', '115200', '--adapter', 'ftdi:16'],
+                                locale: 'de-DE'});
+        const waitForLine = (id, text) => waitInPage(
+            run.page, ([lineId, expected]) => document.getElementById(lineId).value === expected,
+            [id, text], 90000, id + ' "' + text + '"');
+        try {
+            const {page, log} = run;
+            await page.waitForSelector('html[data-ready=true]', kReady);
+            const chooser = page.waitForEvent('filechooser');
+            await page.locator('#openFile').click();
+            await (await chooser).setFiles(run.fixture('streamed'));
+            await waitForLine('fileStatus', 'Geprüft: Quenda-Firmware, Version: 01.04.00.02');
+            await page.locator('#fastSpeed').check();
+            await page.locator('#connect').click();
+            await waitForLine('connectionStatus', 'Verbunden: Bereit zur Firmware-Übertragung');
+            await page.locator('#startUpload').click();
+            await waitInPage(page, () => !document.getElementById('uploadDetail').hidden, null,
+                             90000);
+            const told = await page.locator('#uploadDetail').innerText();
+            await waitForLine('uploadStatus', 'Übertragung abgeschlossen.');
+            assert.match(told, /etwa \d+ ms verspätet/);
+            assert.match(told, /\d+,\d-mal so lange/);
+            assert.ok(told.includes('ATTR{latency_timer}="1"'), told);
+            await checkContent(run, 'streamed');
             assert.deepEqual(log.consoleErrors, []);
         } finally {
             await run.close();
