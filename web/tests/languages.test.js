@@ -28,6 +28,13 @@ function overflowIn(page) {
     });
 }
 
+// Chooses one of the upload files with the page's Open file button, whatever it says.
+async function openFixture(run, name) {
+    const chooser = run.page.waitForEvent('filechooser');
+    await run.page.locator('#openFile').click();
+    await (await chooser).setFiles(run.fixture(name));
+}
+
 const kLanguages = [
     {locale: 'de-DE', heading: 'Schritt 1: Datei auswählen', open: 'Datei öffnen...',
      usb: 'Über USB verbinden', version: 'Version'},
@@ -55,9 +62,7 @@ eachSource((source, open) => {
                                  language.locale.slice(0, 2));
                     assert.deepEqual(await overflowIn(page), {cut: [], sideways: false});
                     // A validated firmware's line, one of the longest of step 1.
-                    const chooser = page.waitForEvent('filechooser');
-                    await page.locator('#openFile').click();
-                    await (await chooser).setFiles(run.fixture('streamed'));
+                    await openFixture(run, 'streamed');
                     await waitInPage(
                         page, () => document.getElementById('fileStatus').value !== '', null,
                         kReady.timeout);
@@ -91,9 +96,7 @@ eachSource((source, open) => {
         try {
             const {page, log} = run;
             await page.waitForSelector('html[data-ready=true]', kReady);
-            const chooser = page.waitForEvent('filechooser');
-            await page.locator('#openFile').click();
-            await (await chooser).setFiles(run.fixture('refused'));
+            await openFixture(run, 'refused');
             await waitInPage(page, () => !document.getElementById('fileDetail').hidden, null,
                              kReady.timeout);
             assert.equal(await page.locator('#fileDetail').innerText(),
@@ -117,9 +120,7 @@ eachSource((source, open) => {
         try {
             const {page, log} = run;
             await page.waitForSelector('html[data-ready=true]', kReady);
-            const chooser = page.waitForEvent('filechooser');
-            await page.locator('#openFile').click();
-            await (await chooser).setFiles(run.fixture('streamed'));
+            await openFixture(run, 'streamed');
             await waitForLine('fileStatus', 'Geprüft: Quenda-Firmware, Version: 01.04.00.02');
             await page.locator('#fastSpeed').check();
             await page.locator('#connect').click();
