@@ -1,7 +1,7 @@
 #include "app/file_choice_texts.h"
 
-#include "util/text_pattern.h"
 #include "engine/upload_file.h"
+#include "util/text_pattern.h"
 #include "util/translatable.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "util/text_pattern.h"
 #include "util/text_helpers.h"
+#include "util/text_pattern.h"
 #include "util/translatable.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "util/text_pattern.h"
 #include "app/translation_tables.h"
+#include "util/text_pattern.h"
 
 namespace {
 
@@ -87,8 +87,8 @@ bool translateText(const Catalogue& catalogue, std::string_view english, std::st
                    int depth);
 
 bool digitsOnly(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // "3.0" written with the language's mark; a version ("01.04.00.02") has more

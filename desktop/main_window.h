@@ -16,9 +16,9 @@
 #include "app/window_model.h"
 #include "desktop/file_check.h"
 #include "desktop/fixed_texts.h"
-#include "desktop/qt_texts.h"
 #include "desktop/local_file.h"
 #include "desktop/port_box.h"
+#include "desktop/qt_texts.h"
 #include "desktop/report_file.h"
 
 class AppModel;
