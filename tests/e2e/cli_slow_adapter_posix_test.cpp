@@ -61,7 +61,9 @@ TEST_F(UploaderTest, ASlowAdapterIsToldOnceWithItsFixAQuickOneIsNot) {
             EXPECT_EQ(occurrences(run.err, "the USB adapter holds them back"), 1u) << run.err;
             EXPECT_EQ(occurrences(run.err, kUdevRule), 1u) << run.err;
             EXPECT_EQ(occurrences(run.err, "/latency_timer"), 1u) << run.err;
-        } else {
+        } else if (uploaderEmulator().empty()) {
+            // Under an emulator the program itself wakes late, as if a slow
+            // adapter held the answers: only a native run tells the two apart.
             EXPECT_EQ(run.err, "");
         }
         expectHoldsImage(received(), image);
