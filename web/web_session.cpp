@@ -31,8 +31,8 @@ void WebSession::chooseFile(const std::string& name, const uint8_t* bytes, size_
 }
 
 void WebSession::portChosen(const std::string& description) {
-    // The browser names no device path: its description stands for the port.
-    portName_ = description;
+    // The browser names no device path: its description stands for the port, in
+    // the record as in the window.
     SerialPortInfo port;
     port.name = description;
     record_.notePort(port);
@@ -43,7 +43,7 @@ void WebSession::noteLinkChanges() {
     const WebSerialLink& link = drive_.link();
     const bool open = link.open();
     if (open && !linkWasOpen_) {
-        record_.notePortOpened(portName_, link.baud());
+        record_.notePortOpened(window_.state().portDescription, link.baud());
     } else if (open && link.baud() != linkBaud_) {
         record_.noteSpeed(link.baud());
     } else if (!open && linkWasOpen_) {

@@ -37,9 +37,6 @@ class WebSession {
 
     WindowModel& window() { return window_; }
     WebDrive& drive() { return drive_; }
-    // What the window tells for the support report (iSessionRecord), with the
-    // port as the browser describes it and the port's life as the link shows it.
-    SessionRecord& record() { return record_; }
     // The support report so far, for the page's "Save report..." button: the
     // browser stands for the system.
     std::string reportText(const std::string& userAgent) const;
@@ -73,7 +70,6 @@ class WebSession {
     PageLineFacts line_;
     WindowModel window_;
     ChosenFile file_;
-    std::string portName_;  // as the record names the chosen port
     bool linkWasOpen_ = false;
     uint32_t linkBaud_ = 0;
 };
