@@ -74,17 +74,12 @@ EMSCRIPTEN_KEEPALIVE const char* solvane_texts() {
 // tags: the preferred languages, best first, separated by commas ("de-CH,de,en").
 // The window is shown again in the language chosen.
 EMSCRIPTEN_KEEPALIVE void solvane_set_language(const char* tags) {
-    std::vector<std::string> preferred;
-    std::string tag;
-    for (const char* c = tags != nullptr ? tags : "";; ++c) {
-        if (*c == ',' || *c == '\0') {
-            preferred.push_back(tag);
-            tag.clear();
-            if (*c == '\0') {
-                break;
-            }
+    std::vector<std::string> preferred(1);
+    for (const char* c = tags != nullptr ? tags : ""; *c != '\0'; ++c) {
+        if (*c == ',') {
+            preferred.emplace_back();
         } else {
-            tag += *c;
+            preferred.back() += *c;
         }
     }
     session->view.language = catalogueForPreferences(preferred);
