@@ -50,6 +50,16 @@ struct WindowRig {
     void runUntilStep(int step) {
         webtest::exchange(session.drive(), host, 32, 40, [&] { return state().step == step; });
     }
+    // Connects at 9600 and lets the device answer until step 3.
+    void connectAt9600() {
+        session.window().connect(false);
+        runUntilStep(3);
+    }
+    // Starts the upload and lets the device answer until step 4.
+    void uploadToTheEnd() {
+        session.window().upload();
+        runUntilStep(4);
+    }
 
     webtest::ScratchFolder folder;
     SimHost host;
@@ -209,8 +219,7 @@ TEST(WebWindowTest, LostPortDuringTheUploadGoesBackToStepTwo) {
     const webtest::UploadFile upload = webtest::streamedFirmware();
     WindowRig rig(upload.device);
     rig.choose("stream.bin", upload.file);
-    rig.session.window().connect(false);
-    rig.runUntilStep(3);
+    rig.connectAt9600();
     ASSERT_EQ(rig.state().step, 3);
     rig.session.window().upload();
     webtest::exchange(rig.session.drive(), rig.host, 32, 0,
@@ -236,8 +245,7 @@ TEST(WebWindowTest, LostPortDuringTheUploadGoesBackToStepTwo) {
     EXPECT_EQ(rig.state().portDetail, "");
     rig.runUntilStep(3);
     ASSERT_EQ(rig.state().step, 3);
-    rig.session.window().upload();
-    rig.runUntilStep(4);
+    rig.uploadToTheEnd();
     EXPECT_EQ(rig.state().uploadStatus, statusText(kStatusUploadFinished));
 }
 
@@ -262,8 +270,7 @@ TEST(WebWindowTest, SilentDeviceDuringTheUploadIsPointedOutAfterTenSeconds) {
     upload.device.faults.silentFromFrame = 14;
     WindowRig rig(upload.device);
     rig.choose("stream.bin", upload.file);
-    rig.session.window().connect(false);
-    rig.runUntilStep(3);
+    rig.connectAt9600();
     ASSERT_EQ(rig.state().step, 3);
     rig.session.window().upload();
     webtest::exchange(rig.session.drive(), rig.host, 32, 0, [] { return false; });
@@ -310,8 +317,7 @@ TEST(WebWindowTest, DeviceThatAnswersAgainTakesTheSilenceHintBack) {
     const webtest::UploadFile upload = webtest::basicFirmware();
     WindowRig rig(upload.device);
     rig.choose("basic.bin", upload.file);
-    rig.session.window().connect(false);
-    rig.runUntilStep(3);
+    rig.connectAt9600();
     rig.session.window().upload();
     // The first record's answer is held back for ten seconds.
     std::vector<uint8_t> held;
@@ -411,10 +417,8 @@ TEST(WebWindowTest, TheReportNamesTheFileTheBrowserAndTheFrames) {
     const webtest::UploadFile upload = webtest::basicFirmware();
     WindowRig rig(upload.device);
     rig.choose("orlan-1.3.bin", upload.file);
-    rig.session.window().connect(false);
-    rig.runUntilStep(3);
-    rig.session.window().upload();
-    rig.runUntilStep(4);
+    rig.connectAt9600();
+    rig.uploadToTheEnd();
     ASSERT_EQ(rig.state().step, 4);
 
     const std::string report = rig.session.reportText("Mozilla/5.0 (X11; Linux x86_64) Test/1.0");
@@ -439,10 +443,8 @@ TEST(WebWindowTest, TheReportNamesThePortChosenAndItsLife) {
     const std::string port = "USB vendor 0x0403, product 0x6015";
     rig.session.portChosen(port);
     EXPECT_EQ(rig.state().portDescription, port);
-    rig.session.window().connect(false);
-    rig.runUntilStep(3);
-    rig.session.window().upload();
-    rig.runUntilStep(4);
+    rig.connectAt9600();
+    rig.uploadToTheEnd();
     rig.session.window().finish();
     ASSERT_FALSE(rig.host.open);
 
