@@ -13,6 +13,7 @@
 #include "app/translation.h"
 #include "desktop/desktop_session.h"
 #include "desktop/report_file.h"
+#include "desktop/start_options.h"
 #include "engine/status_codes.h"
 #include "util/utf.h"
 #include "window_driver.h"
@@ -110,6 +111,74 @@ class DesktopLanguageTest : public QObject {
             QVERIFY2(showsWhole(line), qPrintable(line->text()));
         }
         QCOMPARE(cutOff(window()), QString());
+    }
+
+    // The language the program starts in: --language first, then the locale of
+    // messages; a language without a catalogue is said, and the locale decides.
+    void theStartLanguageIsChosenThenTheLocales_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("lcAll");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("language");  // its code; empty for English
+        QTest::addColumn<QString>("warning");
+        const QStringList none;
+        const QString unset;
+        QTest::newRow("locale") << none << unset << QStringLiteral("de_DE.UTF-8")
+                                << QStringLiteral("de") << QString();
+        QTest::newRow("LC_ALL before LANG")
+            << none << QStringLiteral("ja_JP.UTF-8") << QStringLiteral("de_DE.UTF-8")
+            << QStringLiteral("ja") << QString();
+        QTest::newRow("C locale") << none << QStringLiteral("C") << QStringLiteral("de_DE")
+                                  << QString() << QString();
+        QTest::newRow("chosen over the locale")
+            << QStringList{QStringLiteral("--language"), QStringLiteral("fr")} << unset
+            << QStringLiteral("de_DE.UTF-8") << QStringLiteral("fr") << QString();
+        QTest::newRow("chosen with =") << QStringList{QStringLiteral("--language=it")} << unset
+                                       << unset << QStringLiteral("it") << QString();
+        QTest::newRow("English chosen")
+            << QStringList{QStringLiteral("--language"), QStringLiteral("en")} << unset
+            << QStringLiteral("de_DE.UTF-8") << QString() << QString();
+        QTest::newRow("no such translation")
+            << QStringList{QStringLiteral("--language"), QStringLiteral("pt")} << unset
+            << QStringLiteral("es_ES.UTF-8") << QStringLiteral("es")
+            << QStringLiteral(
+                   "solvane-uploader: there is no translation for \"pt\"; the window "
+                   "follows the locale. Languages: de, es, fr, it, ja or en "
+                   "(English).\n");
+        QTest::newRow("no language given")
+            << QStringList{QStringLiteral("--language")} << unset << unset << QString()
+            << QStringLiteral(
+                   "solvane-uploader: --language needs a language; the window "
+                   "follows the locale. Languages: de, es, fr, it, ja or en "
+                   "(English).\n");
+    }
+    void theStartLanguageIsChosenThenTheLocales() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, lcAll);
+        QFETCH(QString, lang);
+        QFETCH(QString, language);
+        QFETCH(QString, warning);
+        std::vector<std::string> words{"solvane-uploader"};
+        for (const QString& argument : arguments) {
+            words.push_back(argument.toStdString());
+        }
+        const std::string all = lcAll.toStdString();
+        const std::string locale = lang.toStdString();
+        const auto environment = [&](const char* name) -> const char* {
+            const std::string variable = name;
+            if (variable == "LC_ALL" && !lcAll.isNull()) {
+                return all.c_str();
+            }
+            if (variable == "LANG" && !lang.isNull()) {
+                return locale.c_str();
+            }
+            return nullptr;
+        };
+        const StartOptions options = readStartOptions(words, environment);
+        QCOMPARE(QString::fromUtf8(options.language != nullptr ? options.language->code : ""),
+                 language);
+        QCOMPARE(QString::fromStdString(options.warning), warning);
+        QVERIFY(!options.help && !options.version);
     }
 
     // The About box's menu: Deutsch turns the window German at once, English
