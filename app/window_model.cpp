@@ -1,7 +1,5 @@
 #include "app/window_model.h"
 
-#include "app/support_report.h"
-
 #include <algorithm>
 
 #include "app/front_end_texts.h"
