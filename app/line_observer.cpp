@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <utility>
 
@@ -285,7 +284,6 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
 
 void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
     bool speedAnswered = false;
-    bool slowLine = false;
     bool judgedNow = false;  // this answer completed the judgement of the line
     AnswerHold hold;
     uint32_t baud = 0;
@@ -297,7 +295,6 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
             judgedNow = shared_->holdWatch.answerReceived(now, count, baud);
             if (judgedNow) {
                 hold = shared_->holdWatch.finding();
-                slowLine = hold.slow;
             }
             ++shared_->repliesReceived;
             shared_->lastAnswered = true;
@@ -329,7 +326,7 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
     if (speedAnswered) {
         shared_->post(kUserMsgSpeedAnswered);
     }
-    if (slowLine) {
+    if (judgedNow && hold.slow) {
         shared_->post(kUserMsgSlowLine);
     }
 }

@@ -21,8 +21,8 @@ RecordedEvent& SessionRecord::addEventLocked(RecordedEvent::Kind kind) {
     RecordedEvent event;
     event.atMs = elapsedLocked();
     event.kind = kind;
-    events_.push_back(std::move(event));
-    return events_.back();
+    told_.events.push_back(std::move(event));
+    return told_.events.back();
 }
 
 void SessionRecord::noteStatus(StatusLine line, uint32_t status) {
@@ -49,10 +49,10 @@ void SessionRecord::noteExplanation(StatusLine line, const std::string& text) {
 void SessionRecord::noteProgress(uint32_t done, uint32_t total) {
     std::lock_guard<std::mutex> guard(lock_);
     // One entry for a run of progress reports: an upload reports every block.
-    if (events_.empty() || events_.back().kind != RecordedEvent::Kind::Progress) {
+    if (told_.events.empty() || told_.events.back().kind != RecordedEvent::Kind::Progress) {
         addEventLocked(RecordedEvent::Kind::Progress);
     }
-    RecordedEvent& progress = events_.back();
+    RecordedEvent& progress = told_.events.back();
     progress.code = done;
     progress.total = total;
     progress.untilMs = elapsedLocked();
@@ -60,21 +60,22 @@ void SessionRecord::noteProgress(uint32_t done, uint32_t total) {
 
 void SessionRecord::noteFile(const RecordedFile& file) {
     std::lock_guard<std::mutex> guard(lock_);
-    file_ = file;
-    hasFile_ = true;
+    told_.file = file;
+    told_.hasFile = true;
 }
 
 void SessionRecord::notePort(const SerialPortInfo& port) {
     std::lock_guard<std::mutex> guard(lock_);
-    port_ = port;
-    hasPort_ = true;
+    told_.port = port;
+    told_.hasPort = true;
 }
 
 bool SessionRecord::knowsPort(const std::string& name) const {
     std::lock_guard<std::mutex> guard(lock_);
-    return hasPort_ &&
-           (port_.name == name || std::find(port_.stableNames.begin(), port_.stableNames.end(),
-                                            name) != port_.stableNames.end());
+    const SerialPortInfo& port = told_.port;
+    return told_.hasPort &&
+           (port.name == name || std::find(port.stableNames.begin(), port.stableNames.end(),
+                                           name) != port.stableNames.end());
 }
 
 void SessionRecord::notePortOpened(const std::string& port, uint32_t baud) {
@@ -95,15 +96,15 @@ void SessionRecord::notePortNotOpened(const std::string& port, const char* cause
 
 void SessionRecord::noteAdapterLatency(const AdapterLatency& latency) {
     std::lock_guard<std::mutex> guard(lock_);
-    latency_ = latency;
-    hasLatency_ = true;
+    told_.latency = latency;
+    told_.hasLatency = true;
 }
 
 void SessionRecord::noteAnswerHold(int64_t holdNs, bool slow) {
     std::lock_guard<std::mutex> guard(lock_);
-    holdNs_ = holdNs;
-    holdJudged_ = true;
-    holdSlow_ = slow;
+    told_.holdNs = holdNs;
+    told_.holdJudged = true;
+    told_.holdSlow = slow;
 }
 
 void SessionRecord::noteSpeed(uint32_t baud) {
@@ -141,22 +142,13 @@ void SessionRecord::noteFrame(TraceDirection direction, const uint8_t* bytes, si
 
 void SessionRecord::noteOutcome(const std::string& outcome) {
     std::lock_guard<std::mutex> guard(lock_);
-    outcome_ = outcome;
+    told_.outcome = outcome;
 }
 
 SessionRecord::Snapshot SessionRecord::snapshot() const {
     std::lock_guard<std::mutex> guard(lock_);
     Snapshot copy;
-    copy.file = file_;
-    copy.hasFile = hasFile_;
-    copy.port = port_;
-    copy.hasPort = hasPort_;
-    copy.latency = latency_;
-    copy.hasLatency = hasLatency_;
-    copy.holdNs = holdNs_;
-    copy.holdJudged = holdJudged_;
-    copy.holdSlow = holdSlow_;
-    copy.events = events_;
+    static_cast<Told&>(copy) = told_;
     copy.firstFrames.assign(head_.begin(), head_.begin() + static_cast<long>(headUsed_));
     // The ring from its oldest frame on.
     const uint64_t kept = std::min<uint64_t>(tailWritten_, tail_.size());
@@ -164,7 +156,6 @@ SessionRecord::Snapshot SessionRecord::snapshot() const {
         copy.lastFrames.push_back(tail_[static_cast<size_t>(i % tail_.size())]);
     }
     copy.framesLeftOut = tailWritten_ - kept;
-    copy.outcome = outcome_;
     copy.nowMs = elapsedLocked();
     return copy;
 }

@@ -130,8 +130,8 @@ class SessionRecord final : public iSessionRecord {
     // How the front end saw the session end ("uploaded", "timed out", ...).
     void noteOutcome(const std::string& outcome);
 
-    // A copy of what was recorded, taken under the lock.
-    struct Snapshot {
+    // What the record keeps as it is told, beside the frames.
+    struct Told {
         RecordedFile file;
         bool hasFile = false;
         SerialPortInfo port;
@@ -142,11 +142,15 @@ class SessionRecord final : public iSessionRecord {
         bool holdJudged = false;
         bool holdSlow = false;
         std::vector<RecordedEvent> events;
+        std::string outcome;
+    };
+    // A copy of what was recorded, taken under the lock: what was told, and the
+    // frames in order.
+    struct Snapshot : Told {
         std::vector<RecordedFrame> firstFrames;
         std::vector<RecordedFrame> lastFrames;
         uint64_t framesLeftOut = 0;  // between the first and the last
-        std::string outcome;
-        uint64_t nowMs = 0;  // when the snapshot was taken
+        uint64_t nowMs = 0;          // when the snapshot was taken
     };
     Snapshot snapshot() const;
 
@@ -159,19 +163,9 @@ class SessionRecord final : public iSessionRecord {
     Clock clock_;
     uint64_t startMs_;
     mutable std::mutex lock_;
-    RecordedFile file_;
-    bool hasFile_ = false;
-    SerialPortInfo port_;
-    bool hasPort_ = false;
-    AdapterLatency latency_;
-    bool hasLatency_ = false;
-    int64_t holdNs_ = 0;
-    bool holdJudged_ = false;
-    bool holdSlow_ = false;
-    std::vector<RecordedEvent> events_;
+    Told told_;
     std::vector<RecordedFrame> head_;  // kHeadFrames, made once
     std::vector<RecordedFrame> tail_;  // kTailFrames, a ring
     size_t headUsed_ = 0;
     uint64_t tailWritten_ = 0;  // frames ever put in the ring
-    std::string outcome_;
 };

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "app/front_end_texts.h"
-#include "engine/status_codes.h"
+#include "app/status_text.h"
 #include "engine/upload_file.h"
-#include "util/utf.h"
 
 namespace {
 
@@ -33,8 +32,8 @@ std::string hexWord(uint32_t value, int digits) {
 }
 
 std::string statusText(uint32_t code) {
-    const WideChar* message = statusMessage(code);
-    return message != nullptr ? toUtf8(message) : "status " + std::to_string(code);
+    const std::string message = statusMessageText(code);
+    return !message.empty() ? message : "status " + std::to_string(code);
 }
 
 const char* kindText(const RecordedFile& file) {

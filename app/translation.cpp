@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "app/translation_tables.h"
 #include "util/text_pattern.h"

@@ -1,15 +1,13 @@
 #include "app/window_model.h"
 
-#include "app/support_report.h"
-
 #include <algorithm>
 
 #include "app/front_end_texts.h"
+#include "app/status_text.h"
 #include "app/step_rules.h"
 #include "app/support_report.h"
 #include "engine/device_types.h"
 #include "engine/status_codes.h"
-#include "util/utf.h"
 
 // The model's state, its steps and lines, and what the relay tells it. The
 // user's actions are in window_model_actions.cpp, the line's notices and the
@@ -32,11 +30,6 @@ constexpr LineFields kLineFields[] = {
     {&WindowState::connectionStatus, &WindowState::portDetail},
     {&WindowState::uploadStatus, &WindowState::uploadDetail},
 };
-
-std::string statusText(uint32_t status) {
-    const WideChar* message = statusMessage(status);
-    return message != nullptr ? toUtf8(message) : std::string();
-}
 
 }  // namespace
 
@@ -90,7 +83,7 @@ std::string* WindowModel::detailOf(StatusLine line) {
 }
 
 void WindowModel::setStatus(StatusLine line, uint32_t status) {
-    *statusOf(line) = statusText(status);
+    *statusOf(line) = statusMessageText(status);
     if (record_ != nullptr) {
         record_->noteStatus(line, status);
     }
@@ -170,9 +163,9 @@ void WindowModel::showConnectionStatus(uint32_t status) {
 void WindowModel::showBootInfo(uint32_t /*value*/, const BootInfo& info) {
     const BootInfoView view = viewOfBootInfo(info);
     basicUploadRan_ = (info.deviceId >> 16) == kDeviceTypeOrlan;
-    state_.connectionStatus = statusText(view.connectionStatus);
+    state_.connectionStatus = statusMessageText(view.connectionStatus);
     if (view.notCompatible) {
-        state_.uploadStatus = statusText(kStatusFirmwareNotCompatible);
+        state_.uploadStatus = statusMessageText(kStatusFirmwareNotCompatible);
     }
     if (record_ != nullptr) {
         // As shown: the relay's value is not the status the window shows.

@@ -326,6 +326,14 @@ struct Case {
     Expect expected;
 };
 
+// For cases that begin alike: from(more) is start, then more.
+std::function<std::vector<Act>(std::vector<Act>)> startingWith(std::vector<Act> start) {
+    return [start = std::move(start)](std::vector<Act> more) {
+        more.insert(more.begin(), start.begin(), start.end());
+        return more;
+    };
+}
+
 void checkCase(const Case& c) {
     SCOPED_TRACE(c.name);
     Rig rig;
@@ -506,12 +514,7 @@ TEST(WindowModelTest, ConnectingStatusesAndTheDevicesReport) {
 }
 
 TEST(WindowModelTest, UploadingAndItsOutcome) {
-    const std::vector<Act> ready = {firmware(), bootInfo(3, 1), kForgetCommands};
-    const auto from = [&ready](std::vector<Act> more) {
-        std::vector<Act> acts = ready;
-        acts.insert(acts.end(), more.begin(), more.end());
-        return acts;
-    };
+    const auto from = startingWith({firmware(), bootInfo(3, 1), kForgetCommands});
     const Expect shown = atStepThree().port(statusText(15));
     const BasicEarlyStop stop{true, 2, 12, 2};
     const std::string notSent = recordsNotSentText(2, 12, 2);
@@ -578,13 +581,8 @@ TEST(WindowModelTest, UploadingAndItsOutcome) {
 }
 
 TEST(WindowModelTest, ADeviceThatFallsSilentOrAPortThatGoesAway) {
-    const std::vector<Act> uploading = {firmware(), bootInfo(3, 1), tickAt(1000),
-                                        kUpload,    progress(1, 9), kForgetCommands};
-    const auto from = [&uploading](std::vector<Act> more) {
-        std::vector<Act> acts = uploading;
-        acts.insert(acts.end(), more.begin(), more.end());
-        return acts;
-    };
+    const auto from = startingWith(
+        {firmware(), bootInfo(3, 1), tickAt(1000), kUpload, progress(1, 9), kForgetCommands});
     const Expect busy =
         atStepThree().port(statusText(15)).upload("Uploading: 1/9").counted(1, 9).running();
     const std::string hint = silentDeviceHint(10, kLastSent.data(), kLastSent.size(), 115200);
