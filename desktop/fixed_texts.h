@@ -23,8 +23,3 @@ class FixedTexts {
   private:
     std::vector<std::pair<QWidget*, std::string>> english_;
 };
-
-// The language the program starts in: --language de|fr|es|it|ja|en on the
-// command line, else the user's locale (LC_ALL, LC_MESSAGES, LANG), else English.
-// A --language value that names no language known here is ignored.
-const Catalogue* startLanguage(const QStringList& arguments);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "desktop/desktop_session.h"
+#include "desktop/start_language.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
