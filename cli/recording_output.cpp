@@ -1,5 +1,9 @@
 #include "cli/recording_output.h"
 
+std::string outcomeText(int exitCode, const char* outcome) {
+    return std::string(outcome) + " (exit code " + std::to_string(exitCode) + ")";
+}
+
 void RecordingOutput::status(StatusLine line, uint32_t code) {
     lastLine_ = line;
     if (line == StatusLine::Connection) {
@@ -42,6 +46,6 @@ void RecordingOutput::recordsNotSent(const BasicEarlyStop& stop) {
 }
 
 void RecordingOutput::result(int exitCode, const char* outcome) {
-    record_.noteOutcome(std::string(outcome) + " (exit code " + std::to_string(exitCode) + ")");
+    record_.noteOutcome(outcomeText(exitCode, outcome));
     output_.result(exitCode, outcome);
 }

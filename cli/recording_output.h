@@ -2,8 +2,13 @@
 // --report: the upload's story told to the output and, as it is told, to the
 // support report's record: each status on its line, the device's report, the
 // program's own words below the last status, the progress and the result.
+#include <string>
+
 #include "app/session_record.h"
 #include "cli/upload_output.h"
+
+// The outcome as the report tells it: "uploaded (exit code 0)".
+std::string outcomeText(int exitCode, const char* outcome);
 
 class RecordingOutput final : public iUploadOutput {
   public:

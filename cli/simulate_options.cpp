@@ -55,11 +55,14 @@ bool deviceConfigFrom(const CLI::App& command, sim::DeviceConfig& config, std::s
     // parse_order lists an option once per use; each use takes its next result.
     std::map<const CLI::Option*, size_t> used;
     for (const CLI::Option* option : command.parse_order()) {
-        if (option->get_lnames().empty() || option->get_lnames()[0] == "record" ||
-            option->get_lnames()[0] == "pace" || option->get_lnames()[0] == "adapter") {
+        if (option->get_lnames().empty()) {
             continue;
         }
         const std::string& name = option->get_lnames()[0];
+        // The command's own options, not the device's.
+        if (name == "record" || name == "pace" || name == "adapter") {
+            continue;
+        }
         const size_t index = used[option]++;
         const std::string value = isFlagOption(name) || index >= option->results().size()
                                       ? std::string()

@@ -343,7 +343,7 @@ int uploadExamined(const UploadOptions& options, const FileExamination& examinat
         SerialPortInfo chosen;
         chosen.name = options.port;
         record.notePort(chosen);
-        record.noteOutcome("unusable-file (exit code " + std::to_string(kExitUsage) + ")");
+        record.noteOutcome(outcomeText(kExitUsage, "unusable-file"));
         return kExitUsage;
     }
     UploadFlow::Settings settings;

@@ -42,12 +42,15 @@ QUrl droppedFile(const QMimeData* mime) {
 
 }  // namespace
 
+const Catalogue* languageOf(const QWidget* parent) {
+    const auto* window = qobject_cast<const MainWindow*>(parent);
+    return window != nullptr ? window->language() : nullptr;
+}
+
 FileChooser nativeFileChooser() {
     return [](QWidget* parent) {
-        const auto* window = qobject_cast<const MainWindow*>(parent);
-        const Catalogue* language = window != nullptr ? window->language() : nullptr;
         return QFileDialog::getOpenFileUrl(parent, QString(), QUrl(),
-                                           shownText(language, kFileFilter));
+                                           shownText(languageOf(parent), kFileFilter));
     };
 }
 
@@ -76,12 +79,8 @@ MainWindow::MainWindow(iBootLoaderControl& engine, AppModel& relay, LineObserver
             [this](const CheckedFile& verdict) { model_.fileChecked(verdict); });
     buildControls();
     fixedTexts_.remember(this);
-    language_ = seams_.language;
-    qtTexts_.show(language_);
-    fixedTexts_.show(language_);
-    portBox_->setLanguage(language_);
-    fitStatusLines();
-    model_.publish();
+    // The first picture, drawn in the language the window starts in.
+    setLanguage(seams_.language);
 }
 
 void MainWindow::fitStatusLines() {
@@ -262,17 +261,16 @@ void MainWindow::showStep(const WindowState& state) {
         headings_[step]->setFont(step + 1 == state.step ? boldHeadingFont_ : headingFont_);
     }
     // The controls that follow the step; About, Exit and the status lines are
-    // never touched.
+    // never touched. Step 4's "Save report..." goes with step 4's Disconnect.
     const EnabledControls& on = state.enabled;
     const std::pair<QWidget*, bool> controls[] = {
-        {openFile_, on.openFile},       {portBox_, on.port},    {connect_, on.connect},
-        {disconnect_, on.disconnect},   {fastSpeed_, on.speed}, {startUpload_, on.upload},
-        {finishDisconnect_, on.finish},
+        {openFile_, on.openFile},       {portBox_, on.port},        {connect_, on.connect},
+        {disconnect_, on.disconnect},   {fastSpeed_, on.speed},     {startUpload_, on.upload},
+        {finishDisconnect_, on.finish}, {finishReport_, on.finish},
     };
     for (const auto& [control, enabled] : controls) {
         control->setEnabled(enabled);
     }
-    finishReport_->setEnabled(state.reportOffered && state.step == 4);
     const ErrorDetails& errors = state.errorDetails;
     const std::pair<QPushButton*, bool> besideErrors[] = {
         {fileReport_, errors.file}, {portReport_, errors.port}, {uploadReport_, errors.upload}};

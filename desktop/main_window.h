@@ -37,6 +37,9 @@ class QPushButton;
 using FileChooser = std::function<QUrl(QWidget* parent)>;
 FileChooser nativeFileChooser();
 
+// The language of the window a dialog opens over (null: English, or not the window).
+const Catalogue* languageOf(const QWidget* parent);
+
 // The window's clock for how long the device has been silent; tests move their own.
 using LineClock = std::function<std::chrono::steady_clock::time_point()>;
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/adapter_texts.h"
-#include "app/translation.h"
+#include "desktop/fixed_texts.h"
 
 namespace {
 
@@ -14,11 +14,11 @@ bool isUsbAdapter(const SerialPortInfo& port) {
 
 QString listedText(const SerialPortInfo& port, const Catalogue* language) {
     const QString name = QString::fromStdString(port.name);
-    const std::string description = translate(language, portDescription(port));
-    if (description.empty()) {
+    const QString description = shownText(language, portDescription(port));
+    if (description.isEmpty()) {
         return name;
     }
-    return name + QStringLiteral("  (") + QString::fromStdString(description) + QStringLiteral(")");
+    return name + QStringLiteral("  (") + description + QStringLiteral(")");
 }
 
 // A stable name is its own entry below the port it points at, so that it can be

@@ -12,8 +12,7 @@
 
 ReportPathChooser nativeReportPathChooser() {
     return [](QWidget* parent, const QString& proposed) {
-        const auto* window = qobject_cast<const MainWindow*>(parent);
-        const Catalogue* language = window != nullptr ? window->language() : nullptr;
+        const Catalogue* language = languageOf(parent);
         return QFileDialog::getSaveFileName(parent, shownText(language, kSaveReportTitle), proposed,
                                             shownText(language, kReportFilter));
     };

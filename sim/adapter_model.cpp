@@ -25,17 +25,16 @@ bool parseLatency(const std::string& digits, uint32_t& latencyMs) {
 }  // namespace
 
 bool parseAdapterSpec(const std::string& text, AdapterSpec& spec, std::string& error) {
-    if (text == "none") {
-        spec = AdapterSpec{AdapterChip::None, kFtdiDefaultLatencyMs};
-        return true;
-    }
-    if (text == "ch340") {
-        spec = AdapterSpec{AdapterChip::Ch340, kFtdiDefaultLatencyMs};
-        return true;
-    }
-    if (text == "ftdi") {
-        spec = AdapterSpec{AdapterChip::Ftdi, kFtdiDefaultLatencyMs};
-        return true;
+    const struct {
+        const char* name;
+        AdapterChip chip;
+    } named[] = {
+        {"none", AdapterChip::None}, {"ch340", AdapterChip::Ch340}, {"ftdi", AdapterChip::Ftdi}};
+    for (const auto& [name, chip] : named) {
+        if (text == name) {
+            spec = AdapterSpec{chip, kFtdiDefaultLatencyMs};
+            return true;
+        }
     }
     uint32_t latencyMs = 0;
     if (text.rfind("ftdi:", 0) == 0 && parseLatency(text.substr(5), latencyMs)) {

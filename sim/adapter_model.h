@@ -20,12 +20,13 @@ namespace sim {
 
 enum class AdapterChip { None, Ftdi, Ch340 };
 
+constexpr uint32_t kFtdiDefaultLatencyMs = 16;
+
 struct AdapterSpec {
     AdapterChip chip = AdapterChip::None;
-    uint32_t latencyMs = 16;  // FTDI's latency timer
+    uint32_t latencyMs = kFtdiDefaultLatencyMs;  // FTDI's latency timer
 };
 
-constexpr uint32_t kFtdiDefaultLatencyMs = 16;
 constexpr uint32_t kFtdiMaxLatencyMs = 255;
 constexpr size_t kFtdiPacketBytes = 62;
 constexpr size_t kCh340PacketBytes = 32;
@@ -55,6 +56,8 @@ class AdapterModel {
     // Hands over what is held (at releaseAt()): the count.
     size_t release();
     size_t held() const { return held_; }
+    // False without an adapter: every byte passes at once.
+    bool holdsBytes() const { return spec_.chip != AdapterChip::None; }
 
   private:
     size_t packetBytes() const;

@@ -58,11 +58,7 @@ void closeFd(int& fd) {
 }  // namespace
 
 PtyServer::PtyServer(const DeviceConfig& config, Pace pace, LineLog log, AdapterSpec adapter)
-    : core_(config),
-      pace_(pace),
-      log_(log),
-      adapterModelled_(adapter.chip != AdapterChip::None),
-      adapter_(adapter) {
+    : core_(config), pace_(pace), log_(log), adapter_(adapter) {
     if (log_ == LineLog::Kept) {
         lineLog_.reserve(kLineLogReserve);
     }
@@ -282,7 +278,7 @@ void PtyServer::announce() {
     }
     // Unasked: it leaves from now, not after a request.
     int64_t lateNs = 0;
-    if (adapterModelled_) {
+    if (adapter_.holdsBytes()) {
         writeThroughAdapter(reply_.data(), reply_.size(), baud, monotonicNs(), lateNs);
     } else {
         writeAll(reply_.data(), reply_.size());
@@ -325,7 +321,7 @@ bool PtyServer::writeAll(const uint8_t* bytes, size_t count) {
 // after the request's last arrived), at once otherwise, and passes through the
 // adapter when one is modelled.
 bool PtyServer::sendAnswer(const uint8_t* bytes, size_t count, uint32_t baud, int64_t& lateNs) {
-    if (adapterModelled_) {
+    if (adapter_.holdsBytes()) {
         return writeThroughAdapter(bytes, count, baud, receiveFree_, lateNs);
     }
     if (pace_ == Pace::LineRate) {

@@ -91,7 +91,6 @@ class PtyServer {
     std::vector<LineEvent> lineLog_;  // under mutex_
     const Pace pace_;
     const LineLog log_;
-    const bool adapterModelled_;
     AdapterModel adapter_;  // serving thread only
     std::atomic<bool> realTime_{false};
     int64_t receiveFree_ = 0;  // paced: when the receiving line is next idle

@@ -545,19 +545,10 @@ class DesktopWindowTest : public QObject {
         press(window(), "startUpload");
 
         QStringList buttons;
-        auto* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, [poll, &buttons] {
-            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (question == nullptr) {
-                return;
-            }
-            poll->stop();
-            poll->deleteLater();
-            buttons = {question->button(QMessageBox::Close)->text(),
-                       question->button(QMessageBox::Cancel)->text()};
-            QTest::mouseClick(question->button(QMessageBox::Cancel), Qt::LeftButton);
+        answerNextMessageBox(QMessageBox::Cancel, [&buttons](QMessageBox& question) {
+            buttons = {question.button(QMessageBox::Close)->text(),
+                       question.button(QMessageBox::Cancel)->text()};
         });
-        poll->start(20);
         press(window(), "exit");
         QCOMPARE(buttons, QStringList({QStringLiteral("Schließen"), QStringLiteral("Abbrechen")}));
         QVERIFY(window().isVisible());

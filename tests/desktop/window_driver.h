@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/main_window.h"
@@ -72,21 +73,27 @@ inline int boldHeading(QWidget& window) {
     return bold;
 }
 
-// Answers the next modal message box with the given button once it shows; the
-// text it asked is left in asked.
-inline void answerNextMessageBox(QMessageBox::StandardButton answer, QString& asked) {
+// Answers the next modal message box with the given button once it shows; look
+// is shown the box first.
+inline void answerNextMessageBox(QMessageBox::StandardButton answer,
+                                 std::function<void(QMessageBox& box)> look) {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, answer, &asked] {
+    QObject::connect(poll, &QTimer::timeout, [poll, answer, look = std::move(look)] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) {
             return;
         }
         poll->stop();
         poll->deleteLater();
-        asked = box->text();
+        look(*box);
         QTest::mouseClick(box->button(answer), Qt::LeftButton);
     });
     poll->start(20);
+}
+
+// The same; the text the box asked is left in asked.
+inline void answerNextMessageBox(QMessageBox::StandardButton answer, QString& asked) {
+    answerNextMessageBox(answer, [&asked](QMessageBox& box) { asked = box.text(); });
 }
 
 }  // namespace desktop_test
