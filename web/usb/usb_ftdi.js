@@ -132,10 +132,7 @@ class FtdiDriver {
 
     received(bytes) { return ftdiPayload(bytes, this.endpoints.inPacketSize); }
 
-    send(request, value, index) {
-        return usbRequestOut(
-            this.device, {requestType: 'vendor', recipient: 'device', request, value, index});
-    }
+    send(request, value, index) { return usbVendorOut(this.device, request, value, index); }
 }
 
 // The data of a bulk IN transfer: every packet (packetSize bytes, the last one may
