@@ -18,8 +18,11 @@ async function usbRequestIn(device, setup, length) {
     if (result.status !== 'ok' || !result.data || result.data.byteLength < length) {
         throw new Error(usbRequestName(setup) + ' answered ' + result.status);
     }
-    return new Uint8Array(result.data.buffer, result.data.byteOffset, result.data.byteLength);
+    return usbBytesOf(result.data);
 }
+
+// The bytes a transfer's DataView shows, without a copy.
+function usbBytesOf(view) { return new Uint8Array(view.buffer, view.byteOffset, view.byteLength); }
 
 // FTDI, PL2303 and CH34x take their vendor requests at the device, not an interface.
 function usbVendorOut(device, request, value, index) {
