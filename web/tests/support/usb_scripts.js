@@ -19,18 +19,12 @@ const kUsbScripts = (() => {
     }
     return sources.slice(first, last + 1);
 })();
+// What the tests call.
 const kExported = [
-    'FtdiDriver',
-    'ftdiChipOf',
     'ftdiDivisorCode',
     'ftdiPayload',
-    'Pl2303Driver',
-    'Ch34xDriver',
     'ch34xSpeedRegisters',
-    'Cp210xDriver',
-    'CdcAcmDriver',
     'usbSerialFamily',
-    'usbSerialFilters',
     'usbIdsText',
     'UsbSerialPort',
     'UsbSerial',
