@@ -100,9 +100,10 @@ class FtdiDriver {
     constructor(device) {
         this.device = device;
         this.chip = ftdiChipOf(device);
-        this.interfaceNumber = device.configuration.interfaces[0].interfaceNumber;
+        const serialInterface = device.configuration.interfaces[0];
+        this.interfaceNumber = serialInterface.interfaceNumber;
         this.interfaces = [this.interfaceNumber];
-        this.endpoints = bulkEndpoints(usbInterfaceNumbered(device, this.interfaceNumber));
+        this.endpoints = bulkEndpoints(serialInterface);
         this.port = this.chip.multiPort ? this.interfaceNumber + 1 : 0;
     }
 
