@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const {test} = require('node:test');
 const {checkContent} = require('./support/device_content');
 const {eachSource} = require('./support/each_source');
-const {waitInPage} = require('./support/wait');
+const {waitForLine, waitInPage} = require('./support/wait');
 
 const kReady = {timeout: 30000};
 
@@ -114,22 +114,21 @@ eachSource((source, open) => {
     test('in de-DE an upload tells every status in German', {timeout: 180000}, async () => {
         const run = await open({device: ['--initial-baud', '115200', '--adapter', 'ftdi:16'],
                                 locale: 'de-DE'});
-        const waitForLine = (id, text) => waitInPage(
-            run.page, ([lineId, expected]) => document.getElementById(lineId).value === expected,
-            [id, text], 90000, id + ' "' + text + '"');
         try {
             const {page, log} = run;
             await page.waitForSelector('html[data-ready=true]', kReady);
             await openFixture(run, 'streamed');
-            await waitForLine('fileStatus', 'Geprüft: Quenda-Firmware, Version: 01.04.00.02');
+            await waitForLine(
+                page, 'fileStatus', 'Geprüft: Quenda-Firmware, Version: 01.04.00.02');
             await page.locator('#fastSpeed').check();
             await page.locator('#connect').click();
-            await waitForLine('connectionStatus', 'Verbunden: Bereit zur Firmware-Übertragung');
+            await waitForLine(
+                page, 'connectionStatus', 'Verbunden: Bereit zur Firmware-Übertragung');
             await page.locator('#startUpload').click();
             await waitInPage(page, () => !document.getElementById('uploadDetail').hidden, null,
                              90000);
             const told = await page.locator('#uploadDetail').innerText();
-            await waitForLine('uploadStatus', 'Übertragung abgeschlossen.');
+            await waitForLine(page, 'uploadStatus', 'Übertragung abgeschlossen.');
             assert.match(told, /etwa \d+ ms verspätet/);
             assert.match(told, /\d+,\d-mal so lange/);
             assert.ok(told.includes('ATTR{latency_timer}="1"'), told);

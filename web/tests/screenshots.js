@@ -9,7 +9,7 @@ const path = require('path');
 const {launchBrowser} = require('./support/browser');
 const {openPage} = require('./support/page_run');
 const {kUsbChips} = require('./support/usb_chips');
-const {waitInPage} = require('./support/wait');
+const {waitForLine, waitInPage} = require('./support/wait');
 
 const kWait = 90000;
 
@@ -18,26 +18,32 @@ async function shoot(page, folder, name) {
     console.log(path.join(folder, name));
 }
 
-async function lineIs(page, id, text) {
-    await waitInPage(page, ([i, t]) => document.getElementById(i).value === t, [id, text], kWait);
+async function pageReady(page) {
+    await waitInPage(page, () => document.documentElement.dataset.ready === 'true', null, kWait);
+}
+
+// Chooses an upload file with the page's Open file button (tapped on a touch
+// screen) and waits for the page's verdict on it.
+async function chooseFile(run, name, {tap = false} = {}) {
+    const {page} = run;
+    const chooser = page.waitForEvent('filechooser');
+    const button = page.locator('#openFile');
+    await (tap ? button.tap() : button.click());
+    await (await chooser).setFiles(run.fixture(name));
+    await waitInPage(page, () => document.getElementById('fileStatus').value !== '', null, kWait);
 }
 
 async function uploadSteps(browser, folder) {
     const run = await openPage(browser, {source: 'hosted', device: ['--initial-baud', '115200']});
     const {page} = run;
     try {
-        await waitInPage(
-            page, () => document.documentElement.dataset.ready === 'true', null, kWait);
+        await pageReady(page);
         await shoot(page, folder, 'web-step1-select-file.png');
-        const chooser = page.waitForEvent('filechooser');
-        await page.getByRole('button', {name: 'Open file...'}).click();
-        await (await chooser).setFiles(run.fixture('streamed'));
-        await waitInPage(
-            page, () => document.getElementById('fileStatus').value !== '', null, kWait);
+        await chooseFile(run, 'streamed');
         await page.locator('#fastSpeed').check();
         await shoot(page, folder, 'web-step2-connect.png');
         await page.getByRole('button', {name: 'Connect', exact: true}).click();
-        await lineIs(page, 'connectionStatus', 'Connected: Ready to upload firmware');
+        await waitForLine(page, 'connectionStatus', 'Connected: Ready to upload firmware');
         await page.getByRole('button', {name: 'Press to start uploading'}).click();
         await waitInPage(
             page,
@@ -45,7 +51,7 @@ async function uploadSteps(browser, folder) {
                 document.getElementById('progress').max,
             null, kWait);
         await shoot(page, folder, 'web-step3-upload.png');
-        await lineIs(page, 'uploadStatus', 'Upload finished.');
+        await waitForLine(page, 'uploadStatus', 'Upload finished.');
         await shoot(page, folder, 'web-step4-finished.png');
     } finally {
         await run.close();
@@ -56,13 +62,10 @@ async function refusedPort(browser, folder) {
     const run = await openPage(browser, {source: 'file', device: null, serial: {refuseOpen: true}});
     const {page} = run;
     try {
-        await waitInPage(
-            page, () => document.documentElement.dataset.ready === 'true', null, kWait);
-        const chooser = page.waitForEvent('filechooser');
-        await page.getByRole('button', {name: 'Open file...'}).click();
-        await (await chooser).setFiles(run.fixture('basic'));
+        await pageReady(page);
+        await chooseFile(run, 'basic');
         await page.getByRole('button', {name: 'Connect', exact: true}).click();
-        await lineIs(page, 'connectionStatus', 'Error: Cannot open port.');
+        await waitForLine(page, 'connectionStatus', 'Error: Cannot open port.');
         await shoot(page, folder, 'web-port-refused.png');
     } finally {
         await run.close();
@@ -106,18 +109,13 @@ async function phoneAndTablet(browser, folder) {
         });
         const {page} = run;
         try {
-            await waitInPage(
-                page, () => document.documentElement.dataset.ready === 'true', null, kWait);
-            const chooser = page.waitForEvent('filechooser');
-            await page.getByRole('button', {name: 'Open file...'}).tap();
-            await (await chooser).setFiles(run.fixture('streamed'));
-            await waitInPage(
-                page, () => document.getElementById('fileStatus').value !== '', null, kWait);
+            await pageReady(page);
+            await chooseFile(run, 'streamed', {tap: true});
             await page.locator('#fastSpeed').tap();
             await page.getByRole('button', {name: screen.connect, exact: true}).tap();
-            await lineIs(page, 'connectionStatus', 'Connected: Ready to upload firmware');
+            await waitForLine(page, 'connectionStatus', 'Connected: Ready to upload firmware');
             await page.getByRole('button', {name: 'Press to start uploading'}).tap();
-            await lineIs(page, 'uploadStatus', 'Upload finished.');
+            await waitForLine(page, 'uploadStatus', 'Upload finished.');
             await shoot(page, folder, screen.name);
         } finally {
             await run.close();
@@ -144,22 +142,17 @@ async function languagePictures(browser, folder, language) {
         });
         const {page} = run;
         try {
-            await waitInPage(
-                page, () => document.documentElement.dataset.ready === 'true', null, kWait);
-            const chooser = page.waitForEvent('filechooser');
-            await page.locator('#openFile').click();
-            await (await chooser).setFiles(run.fixture('streamed'));
-            await waitInPage(
-                page, () => document.getElementById('fileStatus').value !== '', null, kWait);
+            await pageReady(page);
+            await chooseFile(run, 'streamed');
             await page.locator('#fastSpeed').check();
             if (width === 390) {
                 await shoot(page, folder, `web-${language.code}-phone.png`);
                 continue;
             }
             await page.locator('#connect').click();
-            await lineIs(page, 'connectionStatus', language.ready);
+            await waitForLine(page, 'connectionStatus', language.ready);
             await page.locator('#startUpload').click();
-            await lineIs(page, 'uploadStatus', language.finished);
+            await waitForLine(page, 'uploadStatus', language.finished);
             await shoot(page, folder, `web-${language.code}-finished.png`);
         } finally {
             await run.close();

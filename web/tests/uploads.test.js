@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const {eachSource} = require('./support/each_source');
 const {checkContent} = require('./support/device_content');
 const {reportFaults, saveReport} = require('./support/report_sections');
-const {waitInPage} = require('./support/wait');
+const {waitForLine, waitInPage} = require('./support/wait');
 
 const kQuenda = [];
 const kOrlan = ['--identification', '0x00010007'];
@@ -44,16 +44,6 @@ async function connect(run, fast) {
 // What the browser tells of the chosen port: the test port's USB ids.
 async function checkChosenPort(page) {
     assert.equal(await page.locator('#port').inputValue(), 'USB vendor 0x0403, product 0x6015');
-}
-
-async function waitForLine(page, id, expected) {
-    await waitInPage(
-        page,
-        ([lineId, text]) => document.getElementById(lineId).value === text,
-        [id, expected],
-        kLong,
-        id + ' "' + expected + '"',
-    );
 }
 
 async function line(page, id) { return page.locator('#' + id).inputValue(); }

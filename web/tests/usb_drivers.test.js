@@ -7,7 +7,7 @@
 const assert = require('node:assert/strict');
 const {test} = require('node:test');
 const {FakeUsbDevice, cdcAcmInterfaces, vendorSerialInterfaces} = require('./support/fake_usb');
-const {loadUsbScripts} = require('./support/usb_scripts');
+const {k8N1, loadUsbScripts} = require('./support/usb_scripts');
 
 const {UsbSerialPort} = loadUsbScripts();
 
@@ -166,14 +166,6 @@ const kFamilies = [
         at115200: [classOut(0x20, 0, 0, kLineCoding115200)],
     },
 ];
-
-const k8N1 = {
-    dataBits: 8,
-    stopBits: 1,
-    parity: 'none',
-    flowControl: 'none',
-    bufferSize: 8192
-};
 
 for (const family of kFamilies) {
     test(family.name + ': the set-up, 9600, then the change to 115200', async () => {

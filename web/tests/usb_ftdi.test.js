@@ -5,17 +5,10 @@
 const assert = require('node:assert/strict');
 const {test} = require('node:test');
 const {FakeUsbDevice, vendorSerialInterfaces} = require('./support/fake_usb');
-const {loadUsbScripts} = require('./support/usb_scripts');
+const {k8N1, loadUsbScripts} = require('./support/usb_scripts');
 
 const {UsbSerialPort, ftdiDivisorCode, ftdiPayload} = loadUsbScripts();
 
-const k8N1 = {
-    dataBits: 8,
-    stopBits: 1,
-    parity: 'none',
-    flowControl: 'none',
-    bufferSize: 8192
-};
 const kFt232R = {
     name: 'FT232R',
     fractions: 'eighths'

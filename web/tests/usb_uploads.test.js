@@ -13,7 +13,7 @@ const {launchBrowser} = require('./support/browser');
 const {checkContent} = require('./support/device_content');
 const {openPage} = require('./support/page_run');
 const {kUsbChips} = require('./support/usb_chips');
-const {waitInPage} = require('./support/wait');
+const {waitForLine, waitInPage} = require('./support/wait');
 
 const kLong = 90000;
 const kPhone = {width: 390, height: 844, touch: true};
@@ -27,12 +27,6 @@ const kUploads = [
     {fixture: 'data', device: [], ready: 'Connected: Ready to upload data file',
      speeds: [9600, 115200]},
 ];
-
-async function lineIs(page, id, text) {
-    await waitInPage(
-        page, ([i, t]) => document.getElementById(i).value === t, [id, text], kLong,
-        id + ' "' + text + '"');
-}
 
 async function detailOf(page, id) {
     await waitInPage(page, (i) => !document.getElementById(i).hidden, id, kLong, id + ' shown');
@@ -68,13 +62,13 @@ async function uploadThrough(browser, chip, upload) {
     try {
         await chooseFile(run, upload.fixture);
         await page.getByRole('button', {name: 'Connect over USB'}).tap();
-        await lineIs(page, 'connectionStatus', upload.ready);
+        await waitForLine(page, 'connectionStatus', upload.ready);
         const hex = (n) => '0x' + n.toString(16).toUpperCase().padStart(4, '0');
         assert.equal(
             await page.locator('#port').inputValue(),
             'USB vendor ' + hex(chip.vendorId) + ', product ' + hex(chip.productId));
         await page.getByRole('button', {name: 'Press to start uploading'}).tap();
-        await lineIs(page, 'uploadStatus', 'Upload finished.');
+        await waitForLine(page, 'uploadStatus', 'Upload finished.');
         await checkContent(run, upload.fixture);
         // Every speed the engine asked for, as the chip's own requests set it.
         assert.deepEqual([...new Set(run.log.speeds)].sort((a, b) => a - b), upload.speeds);
@@ -114,7 +108,7 @@ describe('what a user meets', {concurrency: true}, () => {
         try {
             await chooseFile(run, 'streamed');
             await page.getByRole('button', {name: 'Connect over USB'}).tap();
-            await lineIs(page, 'connectionStatus', kFirmwareReady);
+            await waitForLine(page, 'connectionStatus', kFirmwareReady);
             await page.getByRole('button', {name: 'Press to start uploading'}).tap();
             await waitInPage(
                 page, () => document.getElementById('progress').value > 0, null, kLong);
@@ -135,7 +129,7 @@ describe('what a user meets', {concurrency: true}, () => {
         try {
             await chooseFile(run, 'basic');
             await page.getByRole('button', {name: 'Connect over USB'}).tap();
-            await lineIs(page, 'connectionStatus', 'Error: Cannot open port.');
+            await waitForLine(page, 'connectionStatus', 'Error: Cannot open port.');
             const why = await detailOf(page, 'portDetail');
             assert.match(why, /held by the system or another program/);
             assert.match(why, /on Android, close apps/);
@@ -174,7 +168,7 @@ describe('what a user meets', {concurrency: true}, () => {
         try {
             await chooseFile(run, 'basic');
             await page.getByRole('button', {name: 'Connect over USB'}).tap();
-            await lineIs(page, 'connectionStatus', 'Error: Cannot open port.');
+            await waitForLine(page, 'connectionStatus', 'Error: Cannot open port.');
             assert.equal(
                 await page.locator('#port').inputValue(), 'USB vendor 0x10C4, product 0x8A2A');
             const why = await detailOf(page, 'portDetail');

@@ -8,11 +8,6 @@ const kCdcClass = {
     abstractControlModel: 0x02,
     data: 0x0a
 };
-const kCdcRequest = {
-    setLineCoding: 0x20,
-    setControlLineState: 0x22
-};
-const kCdcDtrRtsOn = 0x0003;
 
 // {control, data}: the interface numbers of the first ACM function, or null.
 function cdcAcmInterfaces(configuration) {
@@ -46,21 +41,11 @@ class CdcAcmDriver {
         this.endpoints = bulkEndpoints(usbInterfaceNumbered(device, numbers.data));
     }
 
-    setUp() {
-        return usbRequestOut(
-            this.device, this.setup(kCdcRequest.setControlLineState, kCdcDtrRtsOn));
-    }
+    setUp() { return cdcSetDtrRtsOn(this.device, this.control); }
 
-    setSpeed(baud) {
-        return usbRequestOut(
-            this.device, this.setup(kCdcRequest.setLineCoding, 0), lineCoding8N1(baud));
-    }
+    setSpeed(baud) { return cdcSetLineCoding8N1(this.device, this.control, baud); }
 
     async shutDown() {}
 
     received(bytes) { return bytes; }
-
-    setup(request, value) {
-        return {requestType: 'class', recipient: 'interface', request, value, index: this.control};
-    }
 }

@@ -57,11 +57,10 @@ class Ch34xDriver {
     }
 
     async setUp() {
-        const version =
-            await usbRequestIn(this.device, this.setup(kCh34xRequest.readVersion, 0, 0), 2);
+        const version = await usbVendorIn(this.device, kCh34xRequest.readVersion, 0, 0, 2);
         this.version = version[0];
-        await usbRequestOut(this.device, this.setup(kCh34xRequest.serialInit, 0, 0));
-        await usbRequestOut(this.device, this.setup(kCh34xRequest.modemControl, kCh34xDtrRtsOn, 0));
+        await usbVendorOut(this.device, kCh34xRequest.serialInit, 0, 0);
+        await usbVendorOut(this.device, kCh34xRequest.modemControl, kCh34xDtrRtsOn, 0);
     }
 
     async setSpeed(baud) {
@@ -70,20 +69,14 @@ class Ch34xDriver {
             throw new Error('CH34x cannot run at ' + baud + ' baud');
         }
         const index = (registers.divisor << 8) | kCh34xNoHolding | registers.prescaler;
-        await usbRequestOut(
-            this.device, this.setup(kCh34xRequest.writeRegisters, kCh34xSpeedRegisters, index));
+        await usbVendorOut(this.device, kCh34xRequest.writeRegisters, kCh34xSpeedRegisters, index);
         if (this.version >= kCh34xFirstLineControlVersion) {
-            await usbRequestOut(
-                this.device,
-                this.setup(kCh34xRequest.writeRegisters, kCh34xLineRegisters, kCh34xLine8N1));
+            await usbVendorOut(
+                this.device, kCh34xRequest.writeRegisters, kCh34xLineRegisters, kCh34xLine8N1);
         }
     }
 
     async shutDown() {}
 
     received(bytes) { return bytes; }
-
-    setup(request, value, index) {
-        return {requestType: 'vendor', recipient: 'device', request, value, index};
-    }
 }

@@ -28,9 +28,10 @@ function cp210xFlowOff() {
 class Cp210xDriver {
     constructor(device) {
         this.device = device;
-        this.interfaceNumber = device.configuration.interfaces[0].interfaceNumber;
+        const serialInterface = device.configuration.interfaces[0];
+        this.interfaceNumber = serialInterface.interfaceNumber;
         this.interfaces = [this.interfaceNumber];
-        this.endpoints = bulkEndpoints(usbInterfaceNumbered(device, this.interfaceNumber));
+        this.endpoints = bulkEndpoints(serialInterface);
     }
 
     async setUp() {

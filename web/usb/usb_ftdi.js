@@ -100,9 +100,10 @@ class FtdiDriver {
     constructor(device) {
         this.device = device;
         this.chip = ftdiChipOf(device);
-        this.interfaceNumber = device.configuration.interfaces[0].interfaceNumber;
+        const serialInterface = device.configuration.interfaces[0];
+        this.interfaceNumber = serialInterface.interfaceNumber;
         this.interfaces = [this.interfaceNumber];
-        this.endpoints = bulkEndpoints(usbInterfaceNumbered(device, this.interfaceNumber));
+        this.endpoints = bulkEndpoints(serialInterface);
         this.port = this.chip.multiPort ? this.interfaceNumber + 1 : 0;
     }
 
@@ -132,10 +133,7 @@ class FtdiDriver {
 
     received(bytes) { return ftdiPayload(bytes, this.endpoints.inPacketSize); }
 
-    send(request, value, index) {
-        return usbRequestOut(
-            this.device, {requestType: 'vendor', recipient: 'device', request, value, index});
-    }
+    send(request, value, index) { return usbVendorOut(this.device, request, value, index); }
 }
 
 // The data of a bulk IN transfer: every packet (packetSize bytes, the last one may

@@ -1,6 +1,7 @@
 // Prolific PL2303 (the H/HX/TA/TB/HXD chips and the older ones, and the G series,
-// called HXN, whose vendor requests differ): a vendor set-up, then CDC's line
-// request (SET_LINE_REQUEST, the same block as SET_LINE_CODING) to interface 0.
+// called HXN, whose vendor requests differ): a vendor set-up, then CDC's control
+// line and line requests (SET_CONTROL_REQUEST and SET_LINE_REQUEST, the same as
+// SET_CONTROL_LINE_STATE and SET_LINE_CODING) to interface 0.
 'use strict';
 
 const kPl2303 = {
@@ -8,9 +9,6 @@ const kPl2303 = {
     vendorRead: 0x01,
     hxnVendorWrite: 0x80,
     hxnVendorRead: 0x81,
-    setLineRequest: 0x20,
-    setControlRequest: 0x22,
-    dtrRtsOn: 0x0003,
 };
 // The HXN's registers: pipe reset (bits 0 and 1: both directions) and flow control
 // (bits 2-4; all set: none).
@@ -72,35 +70,24 @@ class Pl2303Driver {
             }
             await this.vendorWrite(0x0000, 0);  // flow control off
         }
-        await usbRequestOut(
-            this.device, this.classSetup(kPl2303.setControlRequest, kPl2303.dtrRtsOn));
+        await cdcSetDtrRtsOn(this.device, 0);
     }
 
-    async setSpeed(baud) {
-        await usbRequestOut(
-            this.device, this.classSetup(kPl2303.setLineRequest, 0), lineCoding8N1(baud));
-    }
+    setSpeed(baud) { return cdcSetLineCoding8N1(this.device, 0, baud); }
 
     async shutDown() {}
 
     received(bytes) { return bytes; }
 
-    classSetup(request, value) {
-        return {requestType: 'class', recipient: 'interface', request, value, index: 0};
-    }
-
+    // The register in the request's value, the byte written in its index.
     vendorWrite(register, value) {
         const request = this.hxn ? kPl2303.hxnVendorWrite : kPl2303.vendorWrite;
-        return usbRequestOut(
-            this.device,
-            {requestType: 'vendor', recipient: 'device', request, value: register, index: value});
+        return usbVendorOut(this.device, request, register, value);
     }
 
     async vendorRead(register) {
         const request = this.hxn ? kPl2303.hxnVendorRead : kPl2303.vendorRead;
-        const data = await usbRequestIn(
-            this.device,
-            {requestType: 'vendor', recipient: 'device', request, value: register, index: 0}, 1);
+        const data = await usbVendorIn(this.device, request, register, 0, 1);
         return data[0];
     }
 }

@@ -1,6 +1,7 @@
 // What the adapters' drivers share: control requests that fail when the chip does
-// not take them, the line coding block of CDC (PL2303 takes the same one), the
-// bulk endpoints of an interface, and bcdDevice.
+// not take them, vendor requests to the device, CDC's line coding and control line
+// requests (PL2303 takes the same two), the bulk endpoints of an interface, and
+// bcdDevice.
 'use strict';
 
 // A request the chip stalls, or a transfer that fails, ends the set-up: a chip
@@ -17,7 +18,21 @@ async function usbRequestIn(device, setup, length) {
     if (result.status !== 'ok' || !result.data || result.data.byteLength < length) {
         throw new Error(usbRequestName(setup) + ' answered ' + result.status);
     }
-    return new Uint8Array(result.data.buffer, result.data.byteOffset, result.data.byteLength);
+    return usbBytesOf(result.data);
+}
+
+// The bytes a transfer's DataView shows, without a copy.
+function usbBytesOf(view) { return new Uint8Array(view.buffer, view.byteOffset, view.byteLength); }
+
+// FTDI, PL2303 and CH34x take their vendor requests at the device, not an interface.
+function usbVendorOut(device, request, value, index) {
+    return usbRequestOut(
+        device, {requestType: 'vendor', recipient: 'device', request, value, index});
+}
+
+function usbVendorIn(device, request, value, index, length) {
+    return usbRequestIn(
+        device, {requestType: 'vendor', recipient: 'device', request, value, index}, length);
 }
 
 function usbRequestName(setup) {
@@ -30,12 +45,32 @@ function littleEndian32(number) {
         [number & 0xff, (number >>> 8) & 0xff, (number >>> 16) & 0xff, (number >>> 24) & 0xff]);
 }
 
+const kCdcRequest = {
+    setLineCoding: 0x20,
+    setControlLineState: 0x22
+};
+const kCdcDtrRtsOn = 0x0003;
+
 // dwDTERate, then one stop bit (0), no parity (0), 8 data bits.
 function lineCoding8N1(baud) {
     const block = new Uint8Array(7);
     block.set(littleEndian32(baud), 0);
     block[6] = 8;
     return block;
+}
+
+function cdcSetLineCoding8N1(device, interfaceNumber, baud) {
+    return usbRequestOut(
+        device, cdcClassSetup(kCdcRequest.setLineCoding, 0, interfaceNumber), lineCoding8N1(baud));
+}
+
+function cdcSetDtrRtsOn(device, interfaceNumber) {
+    return usbRequestOut(
+        device, cdcClassSetup(kCdcRequest.setControlLineState, kCdcDtrRtsOn, interfaceNumber));
+}
+
+function cdcClassSetup(request, value, interfaceNumber) {
+    return {requestType: 'class', recipient: 'interface', request, value, index: interfaceNumber};
 }
 
 // The first bulk IN and bulk OUT endpoints of an interface's current setting.

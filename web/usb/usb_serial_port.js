@@ -49,8 +49,7 @@ class UsbSerialPort extends EventTarget {
         this.opening = true;
         try {
             await this.teardown;
-            const driver = await this.claim();
-            await this.setUp(driver, options.baudRate);
+            const driver = await this.claimAndSetUp(options.baudRate);
             this.session = this.startSession(
                 driver, usbReceiveSize(options.bufferSize, driver.endpoints.inPacketSize));
         } finally {
@@ -83,10 +82,11 @@ class UsbSerialPort extends EventTarget {
 
     // Inside.
 
-    // Open the device and claim the interfaces of its family's driver. What the
+    // Open the device, claim the interfaces of its family's driver, set the chip up
+    // and program the speed; on a failure the device is closed again. What the
     // browser refuses passes on as it comes (NetworkError: the interface is held by
     // the system's driver or another tab; SecurityError: access refused).
-    async claim() {
+    async claimAndSetUp(baud) {
         const device = this.device;
         await device.open();
         try {
@@ -97,17 +97,9 @@ class UsbSerialPort extends EventTarget {
             for (const number of driver.interfaces) {
                 await device.claimInterface(number);
             }
-            return driver;
-        } catch (error) {
-            await this.release();
-            throw usbSetUpFailure(error);
-        }
-    }
-
-    async setUp(driver, baud) {
-        try {
             await driver.setUp();
             await driver.setSpeed(baud);
+            return driver;
         } catch (error) {
             await this.release();
             throw usbSetUpFailure(error);
@@ -158,10 +150,8 @@ class UsbSerialPort extends EventTarget {
                 this.lose(session);
                 return;
             }
-            const data = result.data;
-            const bytes = session.driver.received(
-                data ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength) :
-                       new Uint8Array(0));
+            const bytes =
+                session.driver.received(result.data ? usbBytesOf(result.data) : new Uint8Array(0));
             if (bytes.length > 0) {
                 session.readController.enqueue(bytes);
                 return;
@@ -174,7 +164,7 @@ class UsbSerialPort extends EventTarget {
         try {
             result = await this.device.transferOut(session.driver.endpoints.out, chunk);
         } catch (error) {
-            result = null;
+            // Lost, as a failed status is.
         }
         if (result === null || result.status !== 'ok' || result.bytesWritten !== chunk.byteLength) {
             this.lose(session);

@@ -10,6 +10,11 @@
 //   claim interface.").
 'use strict';
 
+// The bytes of what a driver hands a transfer: an ArrayBuffer or a view of one.
+function bytesOf(data) {
+    return new Uint8Array(data.buffer || data, data.byteOffset || 0, data.byteLength);
+}
+
 function endpoint(endpointNumber, direction, type, packetSize) {
     return {endpointNumber, direction, type, packetSize};
 }
@@ -99,9 +104,7 @@ class FakeUsbDevice {
 
     async controlTransferOut(setup, data) {
         this.checkOpen();
-        const bytes = data ?
-            Array.from(new Uint8Array(data.buffer || data, data.byteOffset || 0, data.byteLength)) :
-            [];
+        const bytes = data ? Array.from(bytesOf(data)) : [];
         this.requests.push([
             'out', setup.requestType, setup.recipient, setup.request, setup.value, setup.index,
             bytes
@@ -136,7 +139,7 @@ class FakeUsbDevice {
         if (this.failOut) {
             throw new DOMException('A transfer error has occurred.', 'NetworkError');
         }
-        const bytes = new Uint8Array(data.buffer || data, data.byteOffset || 0, data.byteLength);
+        const bytes = bytesOf(data);
         this.written.push(...bytes);
         return {status: 'ok', bytesWritten: bytes.length};
     }

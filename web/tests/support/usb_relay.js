@@ -77,4 +77,4 @@ async function relayUsb(context, getDevicePath, chip, log) {
     };
 }
 
-module.exports = {relayUsb, lineSpeedOf};
+module.exports = {relayUsb};

@@ -1,6 +1,6 @@
 // The page's USB scripts (and its Web Serial host) loaded into this process's own
 // realm, in the order the page loads them, so that tests compare their objects
-// and arrays with Node's own.
+// and arrays with Node's own; and the line the host opens a port with.
 'use strict';
 
 const fs = require('fs');
@@ -19,23 +19,26 @@ const kUsbScripts = (() => {
     }
     return sources.slice(first, last + 1);
 })();
+// What the tests call.
 const kExported = [
-    'FtdiDriver',
-    'ftdiChipOf',
     'ftdiDivisorCode',
     'ftdiPayload',
-    'Pl2303Driver',
-    'Ch34xDriver',
     'ch34xSpeedRegisters',
-    'Cp210xDriver',
-    'CdcAcmDriver',
     'usbSerialFamily',
-    'usbSerialFilters',
     'usbIdsText',
     'UsbSerialPort',
     'UsbSerial',
     'WebSerialHost',
 ];
+
+// The options of web_serial_host.js's open(), all but baudRate.
+const k8N1 = {
+    dataBits: 8,
+    stopBits: 1,
+    parity: 'none',
+    flowControl: 'none',
+    bufferSize: 8192
+};
 
 let loaded = null;
 
@@ -53,5 +56,6 @@ function loadUsbScripts() {
 
 module.exports = {
     loadUsbScripts,
-    kUsbScripts
+    kUsbScripts,
+    k8N1
 };

@@ -24,4 +24,15 @@ async function waitInPage(page, predicate, arg, timeoutMs, what) {
     }
 }
 
-module.exports = {waitInPage};
+// Waits until the page's text line `id` (an input) reads `text`: by default for as
+// long as the slowest upload may take and more, so that a fault ends the wait.
+async function waitForLine(page, id, text, timeoutMs = 90000) {
+    await waitInPage(
+        page, ([lineId, expected]) => document.getElementById(lineId).value === expected,
+        [id, text], timeoutMs, id + ' "' + text + '"');
+}
+
+module.exports = {
+    waitInPage,
+    waitForLine
+};
