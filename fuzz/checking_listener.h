@@ -3,7 +3,7 @@
 // fixed messages, and the last ones are kept for the targets' own checks.
 #include <cstdint>
 
-#include "app/contracts.h"
+#include "engine/engine_contracts.h"
 #include "engine/status_codes.h"
 #include "fuzz/fuzz_input.h"
 

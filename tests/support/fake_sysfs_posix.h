@@ -47,11 +47,7 @@ class FakeSysfs {
     fs::path usbAdapter(const std::string& tty, const std::string& usbPath,
                         const std::string& vendor, const std::string& product,
                         const std::string& driver) {
-        fs::path usb = device(usbPath, "usb", "usb");
-        attribute(usb, "idVendor", vendor);
-        attribute(usb, "idProduct", product);
-        const std::string interface =
-            usbPath + "/" + usbPath.substr(usbPath.rfind('/') + 1) + ":1.0";
+        const std::string interface = usbDevice(usbPath, vendor, product);
         device(interface, "usb", driver);
         fs::path port = device(interface + "/" + tty, "usb-serial", driver);
         this->tty(tty, port);
@@ -61,11 +57,7 @@ class FakeSysfs {
     // A USB device of the serial class: the tty hangs off the interface itself.
     fs::path acmDevice(const std::string& tty, const std::string& usbPath,
                        const std::string& vendor, const std::string& product) {
-        fs::path usb = device(usbPath, "usb", "usb");
-        attribute(usb, "idVendor", vendor);
-        attribute(usb, "idProduct", product);
-        fs::path interface = device(usbPath + "/" + usbPath.substr(usbPath.rfind('/') + 1) + ":1.0",
-                                    "usb", "cdc_acm");
+        fs::path interface = device(usbDevice(usbPath, vendor, product), "usb", "cdc_acm");
         this->tty(tty, interface);
         deviceFile(tty);
         return interface;
@@ -117,5 +109,15 @@ class FakeSysfs {
     }
 
   private:
+    // The USB device itself with its ids; returns the path of its first
+    // interface (1-1 has 1-1:1.0), where the driver binds.
+    std::string usbDevice(const std::string& usbPath, const std::string& vendor,
+                          const std::string& product) {
+        fs::path usb = device(usbPath, "usb", "usb");
+        attribute(usb, "idVendor", vendor);
+        attribute(usb, "idProduct", product);
+        return usbPath + "/" + usbPath.substr(usbPath.rfind('/') + 1) + ":1.0";
+    }
+
     fs::path root_;
 };
