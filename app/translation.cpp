@@ -198,7 +198,7 @@ const Catalogue* catalogueFor(std::string_view tag) {
 }
 
 bool languageKnown(std::string_view tag) {
-    return sameLetters(primarySubtag(tag), "en") || catalogueFor(tag) != nullptr;
+    return sameLetters(primarySubtag(tag), kEnglishCode) || catalogueFor(tag) != nullptr;
 }
 
 const Catalogue* catalogueForPreferences(const std::vector<std::string>& tags) {

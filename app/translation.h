@@ -30,6 +30,10 @@ struct Catalogue {
     size_t patternCount;
 };
 
+// English, the texts as they are written, in the language menus.
+constexpr const char* kEnglishCode = "en";
+constexpr const char* kEnglishName = "English";
+
 // Every catalogue there is, English not among them (it needs none).
 const Catalogue* const* allCatalogues(size_t& count);
 

@@ -10,6 +10,16 @@ struct ProgressView {
     uint32_t done = 0;
     uint32_t total = 0;
     bool shown = false;  // false until an upload has counted something
+
+    // What a bar draws, in the engine's own units: empty before an upload, and
+    // full for an upload whose total is 0.
+    uint32_t barMaximum() const { return shown && total > 0 ? total : 1; }
+    uint32_t barValue() const {
+        if (!shown) {
+            return 0;
+        }
+        return total == 0 ? 1 : (done < total ? done : total);
+    }
 };
 
 // Controls that follow the step, by what they do.

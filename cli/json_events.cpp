@@ -2,8 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/status_codes.h"
-#include "util/utf.h"
+#include "app/status_text.h"
 
 namespace {
 
@@ -13,18 +12,13 @@ std::string dumpLine(const nlohmann::ordered_json& event) {
     return event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::string messageOf(uint32_t code) {
-    const WideChar* message = statusMessage(code);
-    return message != nullptr ? toUtf8(message) : std::string();
-}
-
 }  // namespace
 
 std::string statusEvent(StatusLine line, uint32_t code) {
     const nlohmann::ordered_json event = {{"event", "status"},
                                           {"line", statusLineName(line)},
                                           {"code", code},
-                                          {"message", messageOf(code)}};
+                                          {"message", statusMessageText(code)}};
     return dumpLine(event);
 }
 

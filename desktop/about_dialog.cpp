@@ -24,7 +24,7 @@ QLabel* addLine(QVBoxLayout* layout, const char* text, int indent = 0) {
 QComboBox* languageMenu(const Catalogue* language) {
     auto* menu = new QComboBox;
     menu->setObjectName(QStringLiteral("language"));
-    menu->addItem(QStringLiteral("English"), -1);
+    menu->addItem(QString::fromUtf8(kEnglishName), -1);
     size_t count = 0;
     const Catalogue* const* catalogues = allCatalogues(count);
     for (size_t i = 0; i < count; ++i) {

@@ -353,18 +353,13 @@ void MainWindow::showDetail(QLabel* detail, const std::string& text, const std::
 }
 
 void MainWindow::showProgressBar(const ProgressView& progress) {
-    if (!progress.shown) {
-        progress_->setRange(0, 1);
-        progress_->setValue(0);
-        progress_->setTextVisible(false);  // no percentage before there is an upload
-        return;
-    }
-    // The bar counts in the engine's own units; a total of 0 shows as complete.
-    const int maximum = static_cast<int>(std::min<uint32_t>(progress.total, 0x7FFFFFFF));
-    progress_->setTextVisible(true);
-    progress_->setRange(0, maximum == 0 ? 1 : maximum);
-    progress_->setValue(maximum == 0 ? 1
-                                     : static_cast<int>(std::min(progress.done, progress.total)));
+    // No percentage before there is an upload.
+    progress_->setTextVisible(progress.shown);
+    const auto clamped = [](uint32_t value) {
+        return static_cast<int>(std::min<uint32_t>(value, 0x7FFFFFFF));
+    };
+    progress_->setRange(0, clamped(progress.barMaximum()));
+    progress_->setValue(clamped(progress.barValue()));
 }
 
 void MainWindow::growForContents() {

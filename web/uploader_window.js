@@ -10,7 +10,7 @@ const kRoleControls = {
     disconnect: ['disconnect'],
     speed: ['fastSpeed'],
     upload: ['startUpload'],
-    finish: ['finishDisconnect'],
+    finish: ['finishDisconnect', 'finishReport'],
 };
 // "Save report..." beside each line below a status, shown while it explains an error.
 const kReportBeside = {file: 'fileReport', port: 'portReport', upload: 'uploadReport'};
@@ -122,13 +122,12 @@ class UploaderWindow {
         }
     }
 
-    // Beside each error's explanation, and in step 4.
+    // Beside each error's explanation (step 4's follows the step).
     showReportButtons(state) {
         const errors = state.errorDetails || {};
         for (const [line, id] of Object.entries(kReportBeside)) {
             this.byId(id).hidden = !errors[line];
         }
-        this.byId('finishReport').disabled = !(state.reportOffered && state.step === 4);
     }
 
     enterStep(step) {
@@ -177,16 +176,11 @@ class UploaderWindow {
         detail.hidden = list.length === 0;
     }
 
-    // In the engine's own units; empty until an upload has counted something.
+    // In the engine's own units, as the model has the bar drawn.
     showProgress(progress) {
         const bar = this.byId('progress');
-        if (!progress || !progress.shown) {
-            bar.max = 1;
-            bar.value = 0;
-            return;
-        }
-        bar.max = Math.max(progress.total, 1);
-        bar.value = progress.total === 0 ? 1 : Math.min(progress.done, progress.total);
+        bar.max = progress.barMaximum;
+        bar.value = progress.barValue;
     }
 }
 

@@ -16,7 +16,7 @@ std::string dump(const nlohmann::json& value) {
 
 nlohmann::json languageList() {
     nlohmann::json list = nlohmann::json::array();
-    list.push_back({{"code", "en"}, {"name", "English"}});
+    list.push_back({{"code", kEnglishCode}, {"name", kEnglishName}});
     size_t count = 0;
     const Catalogue* const* catalogues = allCatalogues(count);
     for (size_t i = 0; i < count; ++i) {
@@ -53,7 +53,9 @@ std::string windowStateJson(const WindowState& state, const Catalogue* language)
         {"progress",
          {{"done", state.progress.done},
           {"total", state.progress.total},
-          {"shown", state.progress.shown}}},
+          {"shown", state.progress.shown},
+          {"barMaximum", state.progress.barMaximum()},
+          {"barValue", state.progress.barValue()}}},
         {"focus", focusTargetName(state.focus)},
         {"focusMoves", state.focusMoves},
         {"checkingFile", state.checkingFile},
@@ -90,7 +92,7 @@ std::string staticTextsJson(const Catalogue* language) {
         {"exitButton", shown(kExitButton)},
         {"closeDuringUpload", shown(kCloseDuringUpload)},
         {"languageLabel", shown(kLanguageLabel)},
-        {"language", language != nullptr ? language->code : "en"},
+        {"language", language != nullptr ? language->code : kEnglishCode},
         {"languages", languageList()},
         {"serialPortsRefused", shown(kSerialPortsRefused)},
         {"usb",

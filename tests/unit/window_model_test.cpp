@@ -774,4 +774,29 @@ TEST(WindowModelTest, TheRecordNamesTheChosenFileWithoutItsFolder) {
     EXPECT_EQ(record.log, expected);
 }
 
+// What a progress bar draws: empty before an upload, the count held to the
+// total, and full when the upload counts nothing at all.
+TEST(WindowModelTest, TheProgressBarsRange) {
+    struct Case {
+        ProgressView progress;
+        uint32_t maximum;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {{0, 0, false}, 1, 0},
+        {{5, 48, false}, 1, 0},
+        {{20, 48, true}, 48, 20},
+        {{48, 48, true}, 48, 48},
+        {{50, 48, true}, 48, 48},
+        {{0, 0, true}, 1, 1},
+        {{7, 0xFFFFFFFFu, true}, 0xFFFFFFFFu, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.progress.done) + "/" + std::to_string(c.progress.total) +
+                     (c.progress.shown ? " shown" : " not shown"));
+        EXPECT_EQ(c.progress.barMaximum(), c.maximum);
+        EXPECT_EQ(c.progress.barValue(), c.value);
+    }
+}
+
 }  // namespace
