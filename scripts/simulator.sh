@@ -28,7 +28,8 @@ start_simulator() {
 }
 stop_simulator() {
   if [ -n "$simulator" ] && kill -0 "$simulator" 2>/dev/null; then
-    kill -INT "$simulator"
+    # It may end between the two: a clean-up on exit must go on all the same.
+    kill -INT "$simulator" 2>/dev/null || true
     wait "$simulator" || true
   fi
   simulator=
