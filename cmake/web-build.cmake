@@ -1,8 +1,8 @@
 # The engine in WebAssembly for the web page (Debian's emscripten): the same
 # engine/ and app/ sources, the engine's single-threaded drive (engine/web/), the
-# page's host (platform/web/) and the page's window of web/. No threads, no pipe: nothing of the native drive,
-# Qt, Win32 or POSIX is compiled here. Included from the top-level CMakeLists.txt
-# when the toolchain is emscripten's.
+# page's host (platform/web/) and the page's window of web/. No threads, no pipe:
+# nothing of the native drive, Qt, Win32 or POSIX is compiled here. Included from
+# the top-level CMakeLists.txt when the toolchain is emscripten's.
 set(SOLVANE_WEB_EXCLUDED
   # The threaded drive: engine thread, private channel, serial reader thread.
   engine/comm_control.cpp engine/command_channel.cpp engine/port_link.cpp
@@ -101,7 +101,6 @@ if(SOLVANE_TESTS)
   # that their files land there, and the module's page API with a scripted host.
   # The module against the simulated device needs the native build: see
   # scripts/web-build.sh.
-  enable_testing()
   find_program(SOLVANE_NODE NAMES node nodejs REQUIRED)
   add_test(NAME web.tests_web COMMAND ${SOLVANE_NODE} $<TARGET_FILE:tests_web>
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

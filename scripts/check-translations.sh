@@ -11,22 +11,16 @@ made=$(mktemp --suffix=.pot)
 trap 'rm -f "$made"' EXIT
 bash scripts/po-template.sh "$made"
 if ! diff -u <(grep -v '^#' po/solvane-uploader.pot) <(grep -v '^#' "$made"); then
-    echo "po/solvane-uploader.pot is not what the sources give: run scripts/po-template.sh" \
-         "and msgmerge -U po/LANG.po po/solvane-uploader.pot, then translate"
-    failed=1
+  echo "po/solvane-uploader.pot is not what the sources give: run scripts/po-template.sh" \
+    "and msgmerge -U po/LANG.po po/solvane-uploader.pot, then translate"
+  failed=1
 fi
 for po in po/*.po; do
-    # Every message of the template is in the catalogue.
-    if ! msgcmp "$po" po/solvane-uploader.pot; then
-        failed=1
-    fi
-    statistics=$(msgfmt --check --statistics -o /dev/null "$po" 2>&1 | tail -n 1)
-    echo "$po: $statistics"
-    if [[ $statistics == *untranslated* || $statistics == *fuzzy* ]]; then
-        failed=1
-    fi
-    if ! python3 scripts/check_placeholders.py "$po"; then
-        failed=1
-    fi
+  # Every message of the template is in the catalogue.
+  msgcmp "$po" po/solvane-uploader.pot || failed=1
+  statistics=$(msgfmt --check --statistics -o /dev/null "$po" 2>&1 | tail -n 1)
+  echo "$po: $statistics"
+  case "$statistics" in *untranslated* | *fuzzy*) failed=1 ;; esac
+  python3 scripts/check_placeholders.py "$po" || failed=1
 done
 exit "$failed"

@@ -2,12 +2,13 @@
 """Fails when a translation in a PO file drops, adds or changes a placeholder
 ({1} to {9}) of its English text, or drops a line break of a text of several
 lines: usage check_placeholders.py FILE.po."""
-import re
 import sys
 
 import po_tables
 
-PLACEHOLDER = re.compile(r"\{[1-9]\}")
+
+def placeholders(text):
+    return set(po_tables.PLACEHOLDER.findall(text))
 
 
 def main():
@@ -17,7 +18,7 @@ def main():
         english, translated = entry["msgid"], entry["msgstr"]
         if not english or not translated:
             continue
-        if sorted(set(PLACEHOLDER.findall(english))) != sorted(set(PLACEHOLDER.findall(translated))):
+        if placeholders(english) != placeholders(translated):
             print("%s: placeholders differ in the translation of %r" % (path, english))
             failed = True
         if english.count("\n") != translated.count("\n"):

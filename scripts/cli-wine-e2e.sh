@@ -20,6 +20,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 native=${1:-$here/build/native}
 windows=${2:-$here/build/windows}
 source "$here/scripts/wine-env.sh"
+source "$here/scripts/simulator.sh"
 
 # COM99 lies above the pairs that wine-pty-bridge.sh hands out; the lock keeps two
 # runs of this script apart.
@@ -28,12 +29,8 @@ mkdir -p "$locks"
 claim=$locks/com99
 mkdir "$claim" 2>/dev/null || { echo "$0: COM99 is in use by another run" >&2; exit 1; }
 work=$(mktemp -d)
-simulator=
 cleanup() {
-  if [ -n "$simulator" ]; then
-    kill -INT "$simulator" 2>/dev/null || true
-    wait "$simulator" 2>/dev/null || true
-  fi
+  stop_simulator
   forget_ftdi_adapter
   rm -f "$WINEPREFIX/dosdevices/com99"
   rm -rf "$claim" "$work"
@@ -57,54 +54,36 @@ sample=$(winepath -w "$work/sample.bin")
 # waiting for it (--wait), as an adapter plugged in late does. A fifth is the
 # simulated device's line and adapter options.
 upload_through() {
-  local port=$1 baud=$2 device_baud=$3 late=${4:-} line_options=${5:-} record=$work/received-$2
+  # The COM name is not called port: start_simulator sets $port to the device's line.
+  local com=$1 baud=$2 device_baud=$3 late=${4:-} line_options=${5:-} folder=$work/$2
+  mkdir -p "$folder"
   # shellcheck disable=SC2086 # the line options are words
-  # The last device's output goes first: a busy machine may read the file before
-  # the new device's shell has emptied it.
-  rm -f "$work/simulator.out" "$work/simulator.err"
-  "$native/solvane-upload" simulate --initial-baud "$device_baud" --record "$record" $line_options \
-    >"$work/simulator.out" 2>"$work/simulator.err" &
-  simulator=$!
-  # The device names its line on the first line of its output, once it serves.
-  local line=
-  for _ in $(seq 1 300); do
-    line=$(head -n 1 "$work/simulator.out" 2>/dev/null || true)
-    case "$line" in /dev/*) break ;; esac
-    kill -0 "$simulator" 2>/dev/null || break
-    sleep 0.1
-  done
-  case "$line" in
-    /dev/*) ;;
-    *)
-      echo "$0: the simulated device did not name its line (it said: '$line')" >&2
-      cat "$work/simulator.err" >&2
-      exit 1
-      ;;
-  esac
+  start_simulator "$native/solvane-upload" "$folder" "$device_baud" $line_options
   rm -f "$WINEPREFIX/dosdevices/com99"
-  [ -n "$late" ] || ln -sfn "$line" "$WINEPREFIX/dosdevices/com99"
-  echo "== solvane-upload.exe upload --port $port --baud $baud${late:+ --wait 60}"
-  wine "$windows/solvane-upload.exe" upload --port "$port" --baud "$baud" ${late:+--wait 60} \
+  [ -n "$late" ] || ln -sfn "$port" "$WINEPREFIX/dosdevices/com99"
+  echo "== solvane-upload.exe upload --port $com --baud $baud${late:+ --wait 60}"
+  wine "$windows/solvane-upload.exe" upload --port "$com" --baud "$baud" ${late:+--wait 60} \
     "$sample" 2>"$work/upload.err" &
   local upload=$!
   if [ -n "$late" ]; then
     for _ in $(seq 1 300); do
-      grep -q "Waiting up to 60 s for $port to appear" "$work/upload.err" && break
+      grep -q "Waiting up to 60 s for $com to appear" "$work/upload.err" && break
       sleep 0.1
     done
-    ln -sfn "$line" "$WINEPREFIX/dosdevices/com99"
+    ln -sfn "$port" "$WINEPREFIX/dosdevices/com99"
   fi
   wait "$upload" || { cat "$work/upload.err" >&2; exit 1; }
   cat "$work/upload.err" >&2
-  if [ -n "$late" ] && ! grep -q "Waiting up to 60 s for $port to appear" "$work/upload.err"; then
-    echo "$0: the upload did not say that it waits for $port" >&2
+  if [ -n "$late" ] && ! grep -q "Waiting up to 60 s for $com to appear" "$work/upload.err"; then
+    echo "$0: the upload did not say that it waits for $com" >&2
     exit 1
   fi
+  # The device must end cleanly too (stop_simulator would not say so).
   kill -INT "$simulator"
   wait "$simulator"
   simulator=
-  cmp "$work/expected/stream.bin" "$record/stream.bin"
-  diff "$work/expected/records.txt" "$record/records.txt"
+  cmp "$work/expected/stream.bin" "$folder/received/stream.bin"
+  diff "$work/expected/records.txt" "$folder/received/records.txt"
   echo "Device content matches the image: OK"
 }
 

@@ -20,7 +20,7 @@ version=$(sed -n 's/^project(SolvaneUploader VERSION \([0-9.]*\).*/\1/p' CMakeLi
 [ -n "$version" ] || { echo "$0: no project version in CMakeLists.txt" >&2; exit 1; }
 
 [ -f "$web_build/CMakeCache.txt" ] ||
-  emcmake cmake -S . -B "$web_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --preset web -B "$web_build" >/dev/null
 cmake --build "$web_build" -j 2 --target solvane_engine solvane_engine_single >/dev/null
 
 echo "== web uploader"

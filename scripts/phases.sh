@@ -10,7 +10,7 @@
 # Each phase is a process group of its own (job control), so that stopping it
 # stops what it started.
 set -m
-phase_logs=${SOLVANE_PHASE_LOGS:-$(pwd)/build/logs}
+phase_logs=$(pwd)/build/logs
 mkdir -p "$phase_logs"
 declare -A phase_pid=()
 declare -a phase_order=()

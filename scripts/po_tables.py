@@ -54,6 +54,7 @@ def cpp(text):
     return '"' + "".join(out) + '"'
 
 
+# A text's placeholders, {1} to {9} (scripts/check_placeholders.py compares them).
 PLACEHOLDER = re.compile(r"\{[1-9]\}")
 
 

@@ -19,19 +19,17 @@ kinds=("$@")
 
 # Each kind is a preset of CMakePresets.json: -O1 as the sanitizers' authors
 # advise (fast enough to run, and reports keep their line numbers with -g1); its
-# test preset sets the sanitizer's options (a report ends the test).
+# test preset sets the sanitizer's options (a report ends the test). The asan
+# build also holds the benchmarks' sources and the soak's program (scripts/soak.sh).
 for kind in "${kinds[@]}"; do
   case "$kind" in
-    # The soak's program (scripts/soak.sh) is built in the same build, with the
-    # benchmarks' sources, which run nowhere else under the sanitizers.
-    asan) options=(-DSOLVANE_BENCH=ON) ;;
-    tsan) options=() ;;
+    asan | tsan) ;;
     *) echo "unknown sanitizer build: $kind (asan or tsan)" >&2; exit 2 ;;
   esac
   if [ "$build" = 1 ]; then
     echo "== $kind build"
     started=$SECONDS
-    cmake --preset "$kind" "${options[@]}" >/dev/null
+    cmake --preset "$kind" >/dev/null
     cmake --build --preset "$kind" -j "$jobs"
     echo "== $kind build took $((SECONDS - started)) s"
   fi

@@ -12,7 +12,7 @@ rounds=${1:-200}
 seed=${2:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
 jobs=$(nproc)
 
-cmake --preset asan -DSOLVANE_BENCH=ON >/dev/null
+cmake --preset asan >/dev/null
 # With the paced device of the web page's benchmarks, so that it keeps building.
 cmake --build build/asan -j "$jobs" --target solvane-soak solvane-line-device
 
