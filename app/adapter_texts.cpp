@@ -24,10 +24,14 @@ const ChipName kChipNames[] = {
     {AdapterChip::CdcAcm, N_("CDC-ACM device")},
 };
 
-// Where Windows keeps an FTDI adapter's latency timer, for the user's hand.
+// Where Windows keeps an FTDI adapter's latency timer, for the user's hand. A
+// translation writes Windows' own names as Windows shows them in its language
+// and keeps the driver's pages (Port Settings, Advanced, Latency Timer (msec))
+// in English, as the driver shows them.
 std::string deviceManagerSteps(const std::string& port) {
-    return "Device Manager, Ports (COM & LPT), the adapter's port (" + port +
-           "), Properties, Port Settings, Advanced, Latency Timer (msec): 1";
+    return fillIn(N_("Device Manager, Ports (COM & LPT), the adapter's port ({1}), Properties, "
+                     "Port Settings, Advanced, Latency Timer (msec): 1"),
+                  {port});
 }
 
 constexpr const char* kUdevRule =
@@ -147,8 +151,6 @@ std::string slowLineNotice(const std::string& port, const AnswerHold& hold,
                {decimal(holdMs, 0), std::to_string(kHoldExchangesJudged), decimal(holdMs, 0),
                 decimal(times, 1)}) +
         "\n";
-    // The steps in Windows' Device Manager stay in English: they name Windows'
-    // and the adapter driver's menus, which a translation here could not match.
     switch (system) {
         case HostSystem::Linux:
             return cost + linuxFix(port, adapter);
