@@ -37,8 +37,10 @@ PLACEHOLDER = r"\{[1-9]\}"
 JAPANESE_TOUCHING_LATIN = re.compile(
     "([%s])([%s]|%s)|([%s]|%s)([%s])" % (JAPANESE_LETTER, LATIN, PLACEHOLDER, LATIN, PLACEHOLDER,
                                          JAPANESE_LETTER))
-SPACE_BESIDE_JAPANESE_PUNCTUATION = re.compile("[%s] | [%s]" % (JAPANESE_PUNCTUATION,
-                                                                JAPANESE_PUNCTUATION))
+# The catalogue's colon is the ASCII one with a space after it ("エラー: "), and
+# that space stays before a bracket too ("には: 「デバイス マネージャー」").
+SPACE_BESIDE_JAPANESE_PUNCTUATION = re.compile("[%s] |(?<!:) [%s]" % (JAPANESE_PUNCTUATION,
+                                                                     JAPANESE_PUNCTUATION))
 SPACE_BETWEEN_JAPANESE = re.compile("[%s] [%s]" % (JAPANESE_LETTER, JAPANESE_LETTER))
 
 
@@ -88,6 +90,15 @@ def japanese_faults(text, kept_spaces):
         faults.append("a space between Japanese letters (none goes there, except in a name "
                       "the glossary keeps): %s" % excerpt(text, match.start() + 1))
     return faults
+
+
+def whole_word(word):
+    """A pattern for the word standing alone; Japanese has no spaces between
+    words, so there a word's Japanese edge needs no boundary."""
+    japanese = re.compile("[%s%s]" % (JAPANESE_LETTER, JAPANESE_PUNCTUATION))
+    before = "" if japanese.match(word[0]) else r"(?<![\w-])"
+    after = "" if japanese.match(word[-1]) else r"(?![\w-])"
+    return before + re.escape(word) + after
 
 
 class Glossary:
@@ -155,8 +166,7 @@ class Glossary:
                                   % (term, " or ".join(repr(a) for a in accepted)))
         for term, accepted, rejected, _ in self.entries:
             for word in rejected:
-                if re.search(r"(?<![\w-])%s(?![\w-])" % re.escape(word), translated,
-                             re.IGNORECASE):
+                if re.search(whole_word(word), translated, re.IGNORECASE):
                     faults.append("%r is not used: %r stands for %r (glossary)"
                                   % (word, accepted[0], term))
         return list(dict.fromkeys(faults))
