@@ -2,7 +2,10 @@
 # The translations of the desktop window and the page: the template made from
 # the sources equals po/solvane-uploader.pot (a text marked in the code without
 # a catalogue entry fails), and every catalogue holds every message, translated,
-# not fuzzy, with the placeholders of its English text.
+# not fuzzy, with the placeholders of its English text; and what a reader of
+# each language checks: one term a concept (po/glossary-LANG.txt), the buttons
+# quoted in running text, French no-break spaces, Japanese spacing
+# (scripts/check_wording.py).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -22,5 +25,6 @@ for po in po/*.po; do
   echo "$po: $statistics"
   case "$statistics" in *untranslated* | *fuzzy*) failed=1 ;; esac
   python3 scripts/check_placeholders.py "$po" || failed=1
+  python3 scripts/check_wording.py "$po" || failed=1
 done
 exit "$failed"

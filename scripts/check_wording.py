@@ -93,11 +93,12 @@ def japanese_faults(text, kept_spaces):
 
 
 def whole_word(word):
-    """A pattern for the word standing alone; Japanese has no spaces between
-    words, so there a word's Japanese edge needs no boundary."""
+    """A pattern for the word standing alone, with the endings of its forms;
+    Japanese has no spaces between words, so a Japanese edge needs no boundary."""
     japanese = re.compile("[%s%s]" % (JAPANESE_LETTER, JAPANESE_PUNCTUATION))
     before = "" if japanese.match(word[0]) else r"(?<![\w-])"
-    after = "" if japanese.match(word[-1]) else r"(?![\w-])"
+    # A rejected word is rejected in its plural and inflected forms too.
+    after = "" if japanese.match(word[-1]) else r"(?:s|es|n|en|e)?(?![\w-])"
     return before + re.escape(word) + after
 
 

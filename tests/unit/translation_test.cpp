@@ -68,6 +68,10 @@ TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
     unknownStop.kind = kKindFirmware;
     unknownStop.outcome = LoadOutcome::Loaded;
     unknownStop.records = {Record{12, 0, 0, 0}};
+    // The notice's second line on Windows: the steps in Device Manager.
+    const std::string windowsNotice =
+        slowLineNotice("COM3", slow, AdapterLatency{}, HostSystem::Windows);
+    const std::string windowsSteps = windowsNotice.substr(windowsNotice.find('\n') + 1);
     const Case cases[] = {
         {german(), toUtf8(statusMessage(kStatusUploadFinished)), "Übertragung abgeschlossen."},
         {german(), fileRefusalLine(refused, "bad.bin", FileFacts{}),
@@ -83,14 +87,15 @@ TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
          "ください。「切断」でアップロードを終了します。"},
         {german(), explainPortOpenFailure("/dev/ttyUSB0", notInGroup),
          "Sie dürfen /dev/ttyUSB0 nicht öffnen: Der Port gehört der Gruppe „uucp“, und Sie sind "
-         "nicht Mitglied.\nAbhilfe: sudo usermod -aG uucp $USER, danach ab- und wieder anmelden."},
+         "nicht Mitglied.\nAbhilfe: sudo usermod -aG uucp $USER, danach melden Sie sich ab und "
+         "wieder an."},
         {german(), browserPortWentAwayText(),
          "Der serielle Port ist während der Übertragung weggefallen: der im Browser gewählte "
          "Port. Stecken Sie das Kabel wieder ein, verbinden Sie dann und übertragen Sie erneut. "
-         "Verbinden fragt erneut nach dem Port."},
+         "„Verbinden“ fragt erneut nach dem Port."},
         {german(), explainBrowserPortFailure({PortOpenFailure::NotFound, "NetworkError"}),
          "Der gewählte Port ist nicht mehr vorhanden: Schließen Sie das Gerät wieder an, klicken "
-         "Sie auf Verbinden und wählen Sie den Port erneut. (Meldung des Browsers: "
+         "Sie auf „Verbinden“ und wählen Sie den Port erneut. (Meldung des Browsers: "
          "NetworkError)"},
         {german(), adapterSummary({AdapterChip::Ftdi, 16}), "FTDI-Chip, Latenz-Timer 16 ms"},
         {german(), sharedPortWarning("/dev/ttyUSB0", {{41, "gpsd"}, {42, "minicom"}}),
@@ -101,9 +106,10 @@ TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
         // The rule and the command stay as they are typed.
         {german(), slowLineNotice("/dev/ttyUSB0", slow, notTaken, HostSystem::Linux),
          "Die Antworten des Geräts kommen etwa 16 ms verspätet an diesem Computer an (Median der "
-         "ersten 8 Wechsel): Der USB-Adapter hält sie zurück. Jeder Wechsel der Übertragung "
-         "wartet so viel länger, etwa 16 s mehr je 1000 Wechsel (ein kurzer Wechsel dauert "
-         "3,0-mal so lange, wie seine Bytes auf der Leitung brauchen).\n"
+         "ersten 8 Austauschvorgänge aus Anfrage und Antwort): Der USB-Adapter hält sie zurück. "
+         "Jeder Austausch der Übertragung wartet so viel länger, etwa 16 s mehr je 1000 "
+         "Austauschvorgänge (ein kurzer Austausch dauert 3,0-mal so lange, wie seine Bytes auf der "
+         "Leitung brauchen).\n"
          "Der Treiber von /dev/ttyUSB0 (Latenz-Timer 16 ms) hat den angeforderten "
          "Low-Latency-Modus nicht übernommen. So senken Sie den Latenz-Timer auf 1 ms: eine "
          "udev-Regel (eine Zeile in /etc/udev/rules.d/99-serial-latency.rules) für künftig "
@@ -124,12 +130,23 @@ TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
          "ATTR{latency_timer}=\"1\"\n"
          "または、このアダプターを抜くまでの間だけ:\n"
          "  echo 1 | sudo tee /sys/bus/usb-serial/devices/<ttyUSBn>/latency_timer\n"
-         "Windows では: Device Manager, Ports (COM & LPT), the adapter's port (COMn), "
-         "Properties, Port Settings, Advanced, Latency Timer (msec): 1。"},
+         "Windows では: 「デバイス マネージャー」、「ポート (COM と LPT)」、アダプターのポート"
+         "（COMn）、「プロパティ」、「Port Settings」、「Advanced」、「Latency Timer (msec)」: "
+         "1。"},
+        // Windows' own names as Windows writes them, the driver's pages in English.
+        {german(), windowsSteps,
+         "So senken Sie den Latenz-Timer des Adapters für künftige Übertragungen: "
+         "„Geräte-Manager“, „Anschlüsse (COM & LPT)“, der Port des Adapters (COM3), "
+         "„Eigenschaften“, „Port Settings“, „Advanced“, „Latency Timer (msec)“: 1."},
+        // French: a no-break space before the colon and inside the guillemets.
+        {catalogueFor("fr"), explainPortOpenFailure("/dev/ttyUSB0", notInGroup),
+         "Vous n'avez pas le droit d'ouvrir /dev/ttyUSB0\u00a0: il appartient au groupe "
+         "«\u00a0uucp\u00a0», dont vous ne faites pas partie.\nPour corriger\u00a0: sudo usermod "
+         "-aG uucp $USER, puis fermez la session et rouvrez-la."},
         {german(), kConnectUsbButton, "Über USB verbinden"},
         {japanese(), explainUsbPortFailure({PortOpenFailure::NotFound, "NotFoundError"}),
-         "USB アダプターが見つかりません。挿し直して（スマートフォンやタブレットでは OTG "
-         "ケーブル経由で）、「USBで接続」を押してもう一度選択してください。（ページの USB "
+         "USB アダプターが見つかりません。つなぎ直して（スマートフォンやタブレットでは OTG "
+         "ケーブル経由で）、「USB で接続」を押してもう一度選んでください。（ページの USB "
          "ドライバーのメッセージ: NotFoundError）"},
         {german(), portDescription(ftdiPort),
          "ftdi_sio, USB 0403:6001; FTDI-Chip, Latenz-Timer 16 ms"},
