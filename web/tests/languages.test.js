@@ -39,7 +39,7 @@ const kLanguages = [
     {locale: 'de-DE', heading: 'Schritt 1: Datei auswählen', open: 'Datei öffnen...',
      usb: 'Über USB verbinden', version: 'Version'},
     {locale: 'ja-JP', heading: 'ステップ 1: ファイルを選ぶ', open: 'ファイルを開く...',
-     usb: 'USBで接続', version: 'バージョン'},
+     usb: 'USB で接続', version: 'バージョン'},
 ];
 
 eachSource((source, open) => {
@@ -152,7 +152,7 @@ eachSource((source, open) => {
                 page, () => document.getElementById('heading2').textContent.startsWith('Étape 2'),
                 null, kReady.timeout);
             assert.equal(await page.locator('#heading2').innerText(),
-                         'Étape 2 : se connecter à l\'appareil');
+                         'Étape 2\u00a0: se connecter à l\'appareil');
             await page.reload();
             await page.waitForSelector('html[data-ready=true]', kReady);
             assert.equal(await page.locator('#language').inputValue(), 'fr');
