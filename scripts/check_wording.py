@@ -8,7 +8,8 @@ Usage: check_wording.py po/LANG.po
 - One term a concept: po/glossary-LANG.txt (its top says how it is written)
   names the one translation of each term; every message whose English text
   holds the term holds that translation, no message uses a word the glossary
-  rejects, and a button named in running text stands in the language's quotes.
+  rejects (for a term or an everyday word), and a button named in running text
+  stands in the language's quotes.
 - French: a no-break space (U+00A0) before ":" ";" "?" "!" and inside « ».
 - Japanese: one half-width space between Japanese and Latin letters, digits or
   a placeholder, and none beside Japanese punctuation.
@@ -103,13 +104,14 @@ def whole_word(word):
 
 
 class Glossary:
-    """po/glossary-LANG.txt: quotes, labels, terms and kept names."""
+    """po/glossary-LANG.txt: quotes, labels, terms, words and kept names."""
 
     def __init__(self, path):
         self.path = path
         self.quotes = None
         self.entries = []  # (english, [accepted], [rejected], is_label)
         self.kept_spaces = []
+        self.words = []  # (english, [translation], [rejected])
         for number, line in enumerate(open(path, encoding="utf-8"), 1):
             line = line.rstrip("\n")
             if not line.strip() or line.startswith("#"):
@@ -121,16 +123,20 @@ class Glossary:
                 self.quotes = (opening.replace("_", NBSP), closing.replace("_", NBSP))
             elif kind == "keep":
                 self.kept_spaces.append(rest)
-            elif kind in ("label", "term"):
+            elif kind in ("label", "term", "word"):
                 english, _, translation = rest.partition(" = ")
                 translation, _, rejected = translation.partition(" ; not: ")
                 accepted = [w.strip() for w in translation.split(" | ") if w.strip()]
                 if not english or not accepted:
                     sys.exit("%s:%d: an entry reads 'term: English = translation', see its top"
                              % (path, number))
-                self.entries.append((english.strip(), accepted,
-                                     [w.strip() for w in rejected.split(",") if w.strip()],
-                                     kind == "label"))
+                rejected = [w.strip() for w in rejected.split(",") if w.strip()]
+                if kind == "word":
+                    # An everyday verb: only its rejected synonyms are checked,
+                    # since a sentence may well say it another way.
+                    self.words.append((english.strip(), accepted, rejected))
+                else:
+                    self.entries.append((english.strip(), accepted, rejected, kind == "label"))
             else:
                 sys.exit("%s:%d: unknown line, see the file's top" % (path, number))
         # Longer names first, so that "Connect over USB" is not also "Connect".
@@ -165,7 +171,7 @@ class Glossary:
                 elif not any(a.lower() in translated.lower() for a in accepted):
                     faults.append("%r is translated %s here (glossary)"
                                   % (term, " or ".join(repr(a) for a in accepted)))
-        for term, accepted, rejected, _ in self.entries:
+        for term, accepted, rejected in [e[:3] for e in self.entries] + self.words:
             for word in rejected:
                 if re.search(whole_word(word), translated, re.IGNORECASE):
                     faults.append("%r is not used: %r stands for %r (glossary)"
