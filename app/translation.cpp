@@ -115,7 +115,8 @@ void translateArgument(const Catalogue& catalogue, std::string_view argument, st
 }
 
 // A list ("gpsd (process 41), minicom (process 42)") when each of its items is
-// known: appends the items translated and says true, or appends nothing.
+// known: appends the items translated, joined by the language's separator, and
+// says true, or appends nothing.
 bool translateList(const Catalogue& catalogue, std::string_view text, std::string& out, int depth) {
     constexpr std::string_view kSeparator = ", ";
     if (depth >= kDeepestArgument || text.find(kSeparator) == std::string_view::npos) {
@@ -131,7 +132,7 @@ bool translateList(const Catalogue& catalogue, std::string_view text, std::strin
         if (end == std::string_view::npos) {
             return true;
         }
-        out += kSeparator;
+        out += catalogue.listSeparator;
         from = end + kSeparator.size();
     }
 }

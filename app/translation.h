@@ -7,7 +7,8 @@
 //
 // A text is found whole; a text of several lines line by line; a text made from
 // a pattern ("Uploading: {1}/{2}") is recognised by the pattern's fixed words,
-// and its arguments are translated in turn (a list, item by item); an argument
+// and its arguments are translated in turn (a list, item by item, joined by the
+// language's list separator); an argument
 // that is a number with decimals ("3.0") takes the language's decimal mark. What
 // the catalogue does not know stays English.
 #include <cstddef>
@@ -24,6 +25,7 @@ struct Catalogue {
     const char* code;               // "de", "fr", ...
     const char* name;               // the language's own name: "Deutsch"
     char decimalSeparator;          // ',' in German: "3,0"
+    const char* listSeparator;      // between a list's items: "、" in Japanese
     const CatalogueEntry* entries;  // sorted by the English text, byte by byte
     size_t entryCount;
     const CatalogueEntry* const* patterns;  // entries with placeholders, most fixed words first

@@ -4,9 +4,10 @@
 Usage: po_tables.py OUTPUT.cpp PO_FILE...
 
 Untranslated and fuzzy messages are left out (English shows instead); the
-language's own name comes from the header field X-Language-Name, and the mark
+language's own name comes from the header field X-Language-Name, the mark
 between a number's whole part and its decimals from X-Decimal-Separator ("."
-when it is not given).
+when it is not given), and what stands between the items of a list from
+X-List-Separator (", " when it is not given; the value is quoted, "、").
 """
 import re
 import sys
@@ -75,6 +76,8 @@ def main():
         name = match.group(1).strip() if match else code
         match = re.search(r"^X-Decimal-Separator: (.)$", header, re.M)
         separator = match.group(1) if match else "."
+        match = re.search(r'^X-List-Separator: "(.+)"$', header, re.M)
+        list_separator = match.group(1) if match else ", "
         kept = sorted(((e["msgid"].encode(), e["msgid"], e["msgstr"]) for e in entries
                        if e["msgid"] and e["msgstr"] and not e["fuzzy"]))
         lines.append("const CatalogueEntry k_%s_entries[] = {" % code)
@@ -88,9 +91,9 @@ def main():
         if not patterns:
             lines.append("    nullptr,")
         lines.append("};")
-        lines.append("const Catalogue k_%s = {%s, %s, '%s', k_%s_entries, %d, k_%s_patterns, %d};"
-                     % (code, cpp(code), cpp(name), separator, code, len(kept), code,
-                        len(patterns)))
+        lines.append("const Catalogue k_%s = {%s, %s, '%s', %s, k_%s_entries, %d, k_%s_patterns, "
+                     "%d};" % (code, cpp(code), cpp(name), separator, cpp(list_separator), code,
+                               len(kept), code, len(patterns)))
         lines.append("")
         names.append(code)
     lines.append("}  // namespace")

@@ -148,6 +148,13 @@ TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
          "USB アダプターが見つかりません。つなぎ直して（スマートフォンやタブレットでは OTG "
          "ケーブル経由で）、「USB で接続」を押してもう一度選んでください。（ページの USB "
          "ドライバーのメッセージ: NotFoundError）"},
+        // A list's items joined as the language joins them.
+        {japanese(), portDescription(ftdiPort),
+         "ftdi_sio, USB 0403:6001、FTDI チップ、レイテンシタイマー 16 ms"},
+        {japanese(), sharedPortWarning("/dev/ttyUSB0", {{41, "gpsd"}, {42, "minicom"}}),
+         "警告: 他のプログラムが /dev/ttyUSB0 をロックなしで開いています: gpsd（プロセス 41）、"
+         "minicom（プロセス 42）。アップロードは続けますが、1 本の回線を 2 つのプログラムが読むと"
+         "互いのバイトを奪い合います。アップロードが失敗したら閉じてください。"},
         {german(), portDescription(ftdiPort),
          "ftdi_sio, USB 0403:6001; FTDI-Chip, Latenz-Timer 16 ms"},
         // What no catalogue knows stays as it is.
