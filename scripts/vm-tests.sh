@@ -195,9 +195,10 @@ diff -q "$expected/streamed.expected/records.txt" "$device-streamed/records.txt"
   failed "streamed: the device's records differ from the image's"
 cmp -s "$expected/streamed.expected/stream.bin" "$device-streamed/stream.bin" ||
   failed "streamed: the device's stream differs from the image's"
-[ "$(head -n 1 "$device-streamed/frames.txt" | awk '{print $1}')" = 9600 ] &&
-  [ "$(tail -n 1 "$device-streamed/frames.txt" | awk '{print $1}')" = 115200 ] ||
+if [ "$(head -n 1 "$device-streamed/frames.txt" | awk '{print $1}')" != 9600 ] ||
+  [ "$(tail -n 1 "$device-streamed/frames.txt" | awk '{print $1}')" != 115200 ]; then
   failed "streamed: the line did not go from 9600 to 115200 baud"
+fi
 
 # Nothing reached the device after the frame it did not answer.
 for name in sigint sigterm sighup; do

@@ -37,6 +37,23 @@ wait_for() {
   return 1
 }
 
+# Waits up to $2 seconds for the upload of case $1 to stall: under way, and its
+# output unchanged for a second (the device does not answer a frame).
+wait_stalled() {
+  tries=$(($2 * 4))
+  last=
+  while [ "$tries" -gt 0 ]; do
+    sleep 0.25
+    size=$(wc -c <"$work/$1.out")
+    if grep -q "^Uploading: " "$work/$1.out"; then
+      case $last in *" $size $size $size $size") return 0 ;; esac
+    fi
+    last="$last $size"
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
 # Waits up to $2 seconds for process $1 to end; its exit code in $status. With
 # a tty as $3, $during is 1 if its latency timer was seen at 1 ms meanwhile.
 wait_exit() {
@@ -132,12 +149,11 @@ case_failed() {
 case_signal() {
   name=$1 signal=$2 tty=$(tty_of "$3")
   start_upload "$name" --port "$tty" --timeout 600 "$files/long-basic.bin"
-  if ! wait_for "$work/$name.out" "^Uploading: " 60; then
+  if ! wait_stalled "$name" 60; then
     kill -KILL "$pid"
-    fail "$name" "the upload did not start"
+    fail "$name" "the upload did not stall"
     return
   fi
-  sleep 0.5
   stalled=$(latency_of "$tty")
   kill -"$signal" "$pid"
   wait_exit "$pid" 30
@@ -154,12 +170,11 @@ case_signal() {
 case_pulled() {
   tty=$(tty_of "$1")
   start_upload pulled --port "$tty" --timeout 600 "$files/streamed.bin"
-  if ! wait_for "$work/pulled.out" "^Uploading: " 60; then
+  if ! wait_stalled pulled 60; then
     kill -KILL "$pid"
-    fail pulled "the upload did not start"
+    fail pulled "the upload did not stall"
     return
   fi
-  sleep 0.5
   pulled=$(now_ms)
   say "vm-request pull $1"
   wait_exit "$pid" 60
@@ -177,12 +192,11 @@ case_pulled() {
 case_replugged() {
   tty=$(tty_of "$1")
   start_upload replugged --port "$tty" --timeout 600 --retries 1 --wait 30 "$files/streamed.bin"
-  if ! wait_for "$work/replugged.out" "^Uploading: " 60; then
+  if ! wait_stalled replugged 60; then
     kill -KILL "$pid"
-    fail replugged "the upload did not start"
+    fail replugged "the upload did not stall"
     return
   fi
-  sleep 0.5
   say "vm-request pull $1"
   if ! wait_for "$work/replugged.err" "^Waiting up to 30 s for $tty" 60; then
     kill -KILL "$pid"
