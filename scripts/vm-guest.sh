@@ -5,7 +5,7 @@
 #   scripts/vm-guest.sh GUEST_TOOL FILES_FOLDER INITRAMFS
 # GUEST_TOOL is solvane-upload-guest (the command line linked statically), every
 # file of FILES_FOLDER goes to /files in the guest. Prints the kernel to boot it
-# with. Needs root for the one device node (/dev/console) the archive holds.
+# with.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 guest_tool=$1 files=$2 initramfs=$3
@@ -51,8 +51,27 @@ cp -r "$files"/. "$root/files/"
 cp "$here/tests/vm/guest-init.sh" "$root/init"
 cp "$here/tests/vm/guest-cases.sh" "$root/bin/guest-cases.sh"
 chmod +x "$root/init" "$root/bin/guest-cases.sh"
-# The kernel opens /dev/console for init before anything is mounted: without the
-# node in the archive the guest's output is lost.
-mknod "$root/dev/console" c 5 1
 (cd "$root" && find . | cpio -o -H newc --quiet) >"$initramfs"
-echo "$kernel"
+
+# Under software emulation the guest takes seconds to unpack its own kernel; the
+# host does it in a fraction of one. The kernel inside is an ELF file that QEMU
+# boots directly (Debian's has the PVH entry point, CONFIG_PVH). Kept beside the
+# initramfs as long as the kernel is the same.
+unpacked=$(dirname "$initramfs")/vmlinux-$release
+if [ ! -s "$unpacked" ] || [ "$unpacked" -ot "$kernel" ]; then
+  python3 - "$kernel" "$unpacked" <<'EOF'
+import lzma, sys
+packed = open(sys.argv[1], "rb").read()
+# The payload of a bzImage made with CONFIG_KERNEL_XZ: one xz stream.
+start = packed.find(b"\xfd7zXZ\x00")
+inner = lzma.LZMADecompressor().decompress(packed[start:]) if start >= 0 else b""
+if not inner.startswith(b"\x7fELF"):
+    sys.exit(0)  # another compression: the guest boots the packed kernel
+open(sys.argv[2], "wb").write(inner)
+EOF
+fi
+if [ -s "$unpacked" ]; then
+  echo "$unpacked"
+else
+  echo "$kernel"
+fi

@@ -26,7 +26,9 @@ if ! ls /boot/vmlinuz-* >/dev/null 2>&1; then
   exit 1
 fi
 
-rm -rf "$work"
+# What the last run left, but the kernel it unpacked (scripts/vm-guest.sh).
+mkdir -p "$work"
+find "$work" -mindepth 1 -maxdepth 1 ! -name 'vmlinux-*' -exec rm -rf {} +
 mkdir -p "$work/files"
 "$fixtures_tool" "$work/fixtures" 16384
 cp "$work/fixtures"/{basic,long-basic,streamed}.bin "$work/files/"
