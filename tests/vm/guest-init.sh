@@ -5,6 +5,8 @@
 # no console to give init, so its output goes to the console once devtmpfs has it.
 mount -t devtmpfs dev /dev
 exec </dev/console >/dev/console 2>&1
+# The firmware's last words have no line end: the guest's own lines start clean.
+echo
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t tmpfs tmp /tmp
