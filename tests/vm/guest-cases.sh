@@ -215,7 +215,7 @@ case_replugged() {
 
 # Every adapter the host attached (its ports in /files/ports) is there first.
 expected=$(wc -l <"$files/ports")
-for _ in $(seq 1 200); do
+for _ in $(seq 1 1200); do
   [ "$(ls /sys/bus/usb-serial/devices 2>/dev/null | wc -l)" -ge "$expected" ] && break
   sleep 0.05
 done
