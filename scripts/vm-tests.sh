@@ -147,7 +147,9 @@ while kill -0 "$qemu_pid" 2>/dev/null; do
   lines=$(wc -l <"$work/console.log")
   if [ "$lines" -gt "$handled" ]; then
     while read -r word what port; do
-      [ "$word" = vm-request ] && handle_request "$what" "${port%$'\r'}"
+      if [ "$word" = vm-request ]; then
+        handle_request "$what" "${port%$'\r'}"
+      fi
     done < <(sed -n "$((handled + 1)),${lines}p" "$work/console.log")
     if [ -z "$ready_ms" ] && grep -aq "vm-guest: adapters ready" "$work/console.log"; then
       ready_ms=$((($(date +%s%N) - boot_started) / 1000000))
@@ -224,6 +226,10 @@ echo "== the guest: adapters ready after ${ready_ms:-?} ms, powered off after $b
 if [ "$failures" -gt 0 ]; then
   echo "== the guest's console, whole:" >&2
   cat "$work/guest.log" >&2
+  if [ -s "$work/qemu.err" ]; then
+    echo "== QEMU said:" >&2
+    cat "$work/qemu.err" >&2
+  fi
   echo "vm tests: $failures checks failed (files in $work)" >&2
   exit 1
 fi
