@@ -482,6 +482,9 @@ TEST_F(UploadFlowTest, APortThatFailsEndsTheRunAtOnceUnlessTheNextAttemptWaitsFo
             EXPECT_EQ(output_.results, retried ? 0 : 1);
             if (c.told) {
                 EXPECT_EQ(flow_->outcome(), std::string("port-lost"));
+                if (!retried) {
+                    EXPECT_EQ(output_.outcome, "port-lost");
+                }
                 EXPECT_EQ(output_.diagnostics,
                           std::vector<std::string>{
                               "The serial port went away during the upload: /dev/ttyUSB0. Plug "
