@@ -20,6 +20,7 @@ InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
     sigemptyset(&state.signals);
     sigaddset(&state.signals, SIGINT);
     sigaddset(&state.signals, SIGTERM);
+    sigaddset(&state.signals, SIGHUP);
     // Blocked here, the signals stay blocked in every thread started from now on,
     // and sigwait below is the only place they are taken.
     pthread_sigmask(SIG_BLOCK, &state.signals, nullptr);

@@ -54,7 +54,8 @@ CLI::App* addUploadCommand(CLI::App& app, UploadOptions& options) {
     upload
         ->add_option("--retries", options.retries,
                      "After an upload that fails on the line (no answer, a wrong echo or "
-                     "check byte), close, wait, connect again and upload the "
+                     "check byte; with --wait also a port that went away), close, wait, "
+                     "connect again and upload the "
                      "whole file again, up to N more times, at the speed where the device "
                      "last answered. Refusals are never retried; Ctrl-C in the pause ends "
                      "the run")
@@ -350,6 +351,7 @@ int uploadExamined(const UploadOptions& options, const FileExamination& examinat
     settings.dataFile = examination.summary.kind == kKindDataFile;
     settings.force = options.force;
     settings.timeoutSeconds = options.timeoutSeconds;
+    settings.waitsForLostPort = options.waitSeconds > 0;
     if (!settings.dataFile) {
         settings.basicStop = basicEarlyStop(examination.image);
     }

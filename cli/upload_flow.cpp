@@ -167,8 +167,10 @@ void UploadFlow::onPortFailed() {
     awaitingLeave_ = false;
     const std::string port = facts_ != nullptr ? facts_->exchange().port : std::string();
     output_.causedDiagnostic("port-lost", portWentAwayText(port));
-    // Not retried: the port needs the user's hand before it opens again.
-    close(kExitDeviceFailed, "port-lost");
+    // Retried only when the next attempt waits for the port to come back (an
+    // adapter plugged in again, a device that re-enumerates); otherwise the port
+    // needs the user's hand before it opens again.
+    close(kExitDeviceFailed, "port-lost", settings_.waitsForLostPort);
 }
 
 void UploadFlow::onSpeedAnswered() {

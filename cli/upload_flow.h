@@ -22,6 +22,9 @@ class UploadFlow : public iNotificationHandler {
         bool retryLeft = false;
         // Where a basic upload of the file stops early, told after it finished.
         BasicEarlyStop basicStop;
+        // A port that went away under the upload is waited for before the next
+        // attempt (--wait), so that losing it may be retried like a line fault.
+        bool waitsForLostPort = false;
         // A slow adapter was told of already (before the upload, or in an
         // earlier attempt): a slow line is not told again.
         bool slowAdapterTold = false;
@@ -36,7 +39,7 @@ class UploadFlow : public iNotificationHandler {
     // The port closed: the engine closed it itself unless we asked for it.
     void onPortClosed();
     // A read or write on the port failed: the adapter was unplugged, the line
-    // hung up. Nothing more will pass, so the run ends without waiting.
+    // hung up. Nothing more will pass, so the attempt ends without waiting.
     void onPortFailed();
     // The device answered after a speed order: it listens at the new speed.
     void onSpeedAnswered();

@@ -39,6 +39,8 @@ tests=(
   chromium
   # The catalogues' checks (xgettext, msgfmt, msgcmp) and the Japanese screenshots.
   gettext fonts-noto-cjk
+  # The guest on the real USB serial driver: Debian's kernel, QEMU, a busybox initramfs.
+  qemu-system-x86 linux-image-amd64 busybox-static cpio
 )
 case "$set_name" in
   demo) wanted=("${demo[@]}") ;;

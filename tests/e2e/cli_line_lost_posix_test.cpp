@@ -1,10 +1,13 @@
 // The serial port going away under an upload (a USB adapter pulled): the
 // simulated device stops and takes its pseudo-terminal with it, so that the
 // uploader's reads fail. The run ends at once with exit 1 and says what happened,
-// long before its --timeout, and nothing is reported as finished.
+// long before its --timeout, and nothing is reported as finished; with --wait
+// and --retries the port is waited for and the upload made again once it is back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "handset_device_posix.h"
 #include "sim/device_config.h"
@@ -18,6 +21,14 @@ constexpr uint32_t kSecondChunkFrame = 13;
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 TEST_F(UploaderTest, APortThatGoesAwayDuringTheUploadEndsTheRunAtOnce) {
@@ -60,6 +71,45 @@ TEST_F(UploaderTest, APortThatGoesAwayDuringTheUploadEndsTheRunAtOnce) {
                 << run.out;
         }
     }
+}
+
+// The adapter pulled mid-upload and plugged in again: --port names a link to the
+// device's line (as udev's by-id links do), which goes with the first device and
+// comes back pointing at the second. That one listens at 115200, as the handset
+// does after the speed change; the retry must connect there and send it all.
+TEST_F(UploaderTest, APortLostUnderTheUploadIsWaitedForAndTheUploadRetried) {
+    sim::DeviceConfig config = handset();
+    config.faults.lostFrame = kSecondChunkFrame;
+    const QuendaImage image(kHandset);
+    const std::string link = (folder_ / "usb-Solvane_Handset-if00").string();
+    std::filesystem::create_symlink(startDevice(config), link);
+    const std::string file = writeImage("quenda.bin", image.builder);
+
+    RunningProgram program(
+        {"upload", "--port", link, "--timeout", "600", "--retries", "1", "--wait", "60", file});
+    ASSERT_TRUE(device_->waitFor(
+        [](const sim::DeviceContent& d) { return d.frameCount >= kSecondChunkFrame; },
+        std::chrono::seconds(30)));
+    device_->stop();
+    std::filesystem::remove(link);
+    ASSERT_TRUE(program.waitForError("Waiting up to 60 s for " + link, std::chrono::seconds(30)));
+    std::filesystem::create_symlink(startDevice(handset(sim::kHighSpeed)), link);
+    const ProgramResult run = program.finish(std::chrono::seconds(60));
+
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(countOf(run.err, "The serial port went away during the upload: " + link), 1u)
+        << run.err;
+    EXPECT_EQ(countOf(run.err,
+                      "The upload failed; connecting again at 115200 baud in 3 s to "
+                      "upload the whole file again (attempt 2 of 2).\n"),
+              1u)
+        << run.err;
+    EXPECT_EQ(countOf(run.out, "Upload finished.\n"), 1u) << run.out;
+    const sim::DeviceContent content = received();
+    expectHoldsImage(content, image);
+    ASSERT_FALSE(content.frames.empty());
+    EXPECT_EQ(content.frames.front().baud, sim::kHighSpeed);
 }
 
 }  // namespace

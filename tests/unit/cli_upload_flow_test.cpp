@@ -425,9 +425,10 @@ struct PortFacts : iLineFacts {
     }
 };
 
-// A port that fails under the upload ends the run at once with exit 1, whatever
-// attempts are left; after the outcome it changes nothing.
-TEST_F(UploadFlowTest, APortThatFailsEndsTheRunAtOnce) {
+// A port that fails under the upload ends the attempt at once with exit 1; the
+// run ends there whatever attempts are left, unless the next attempt waits for
+// the port to come back (--wait). After the outcome it changes nothing.
+TEST_F(UploadFlowTest, APortThatFailsEndsTheRunAtOnceUnlessTheNextAttemptWaitsForIt) {
     struct Case {
         const char* what;
         bool dataFile;
@@ -460,28 +461,37 @@ TEST_F(UploadFlowTest, APortThatFailsEndsTheRunAtOnce) {
          false, kExitSuccess},
     };
     const PortFacts facts;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        output_ = RecordingOutput{};
-        flow_ = std::make_unique<UploadFlow>(settingsOf(c.dataFile, false, true), output_, &facts);
-        flow_->handle(connection(kStatusConnecting));
-        c.before(*flow_);
-        output_.diagnostics.clear();
-        flow_->onPortFailed();
-        EXPECT_EQ(take(), c.told ? UploadFlow::Command::Disconnect : UploadFlow::Command::None);
-        flow_->handle(connection(kStatusConnectionClosed));
-        EXPECT_EQ(flow_->phase(), UploadFlow::Phase::Finished);
-        EXPECT_EQ(flow_->exitCode(), c.exitCode);
-        EXPECT_FALSE(flow_->retriable());
-        EXPECT_EQ(output_.results, 1);
-        if (c.told) {
-            EXPECT_EQ(output_.outcome, "port-lost");
-            EXPECT_EQ(output_.diagnostics,
-                      std::vector<std::string>{
-                          "The serial port went away during the upload: /dev/ttyUSB0. Plug the "
-                          "cable in again, then connect and upload again."});
-        } else {
-            EXPECT_TRUE(output_.diagnostics.empty());
+    for (const bool waits : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (waits ? ", --wait" : ""));
+            output_ = RecordingOutput{};
+            UploadFlow::Settings settings = settingsOf(c.dataFile, false, true);
+            settings.waitsForLostPort = waits;
+            flow_ = std::make_unique<UploadFlow>(settings, output_, &facts);
+            flow_->handle(connection(kStatusConnecting));
+            c.before(*flow_);
+            output_.diagnostics.clear();
+            flow_->onPortFailed();
+            EXPECT_EQ(take(), c.told ? UploadFlow::Command::Disconnect : UploadFlow::Command::None);
+            flow_->handle(connection(kStatusConnectionClosed));
+            EXPECT_EQ(flow_->phase(), UploadFlow::Phase::Finished);
+            EXPECT_EQ(flow_->exitCode(), c.exitCode);
+            const bool retried = waits && c.told;
+            EXPECT_EQ(flow_->retriable(), retried);
+            // A retried attempt leaves the result to the attempt that ends the run.
+            EXPECT_EQ(output_.results, retried ? 0 : 1);
+            if (c.told) {
+                EXPECT_EQ(flow_->outcome(), std::string("port-lost"));
+                if (!retried) {
+                    EXPECT_EQ(output_.outcome, "port-lost");
+                }
+                EXPECT_EQ(output_.diagnostics,
+                          std::vector<std::string>{
+                              "The serial port went away during the upload: /dev/ttyUSB0. Plug "
+                              "the cable in again, then connect and upload again."});
+            } else {
+                EXPECT_TRUE(output_.diagnostics.empty());
+            }
         }
     }
 }
