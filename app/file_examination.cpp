@@ -1,13 +1,30 @@
 #include "app/file_examination.h"
 
+#include "app/file_choice_texts.h"
 #include "app/front_end_texts.h"
+#include "engine/file_layout_check.h"
+#include "engine/upload_file_reader.h"
+#include "platform/file_open.h"
 #include "util/translatable.h"
 #include "util/utf.h"
 
 namespace {
 
+// An empty or short file is told apart from one of another kind.
+int64_t fileSizeOf(const WideChar* path) {
+    const FileHandle file(openFileForReading(path));
+    return file ? uploadFileSize(file.get()) : -1;
+}
+
 void checkUploadable(FileExamination& examination) {
     const LoadedImage& image = examination.image;
+    // A file cut short or out of bounds is told as such, not by the first record
+    // that points into what is missing.
+    examination.reason = fileLayoutProblem(image);
+    if (!examination.reason.empty()) {
+        examination.uploadable = false;
+        return;
+    }
     if (image.kind == kKindFirmware) {
         // Judged by the procedures of the devices it lists; a payload that did not
         // load is no refusal while no record that is sent reads it.
@@ -53,6 +70,7 @@ FileExamination examineUploadFile(const WideChar* path) {
             return examination;
         case HeaderCheck::NotUploadFile:
             examination.reason = N_("it is neither a firmware image nor an astronomical data file");
+            examination.fileSize = fileSizeOf(path);
             return examination;
         case HeaderCheck::Ok:
             break;
@@ -89,7 +107,9 @@ const WideChar* fileRefusalStatus(const FileExamination& examination) {
 
 std::string refusalText(const FileExamination& examination, const std::string& path) {
     if (examination.header != HeaderCheck::Ok) {
-        return toUtf8(fileRefusalStatus(examination)) + " (" + path + ")";
+        // The status as the dialog shows it, and below it why.
+        return toUtf8(fileRefusalStatus(examination)) + " (" + path + ")\n" +
+               fileRefusalLine(examination, path, FileFacts());
     }
     if (examination.uploadable) {
         return "";

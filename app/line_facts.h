@@ -64,6 +64,10 @@ class iLineFacts {
     // A warning about other programs that share the open port; empty text if none.
     virtual PortNotice sharedUse() const = 0;
     virtual ExchangeFacts exchange() const = 0;
+    // Other programs that have the port open now and may take the device's
+    // answers, asked when the device answers nothing; empty text if none.
+    // Looking through the system takes a moment: asked once per silence.
+    virtual PortNotice otherReaders() const { return {}; }
     // The replies counted so far: what a window looks at on every tick, without
     // copying the rest of the exchange.
     virtual size_t repliesReceived() const { return exchange().repliesReceived; }

@@ -10,6 +10,7 @@
 #include "app/port_advice_texts.h"
 #include "app/session_record.h"
 #include "engine/boot_commands.h"
+#include "engine/reply_frame.h"
 #include "engine/request_frames.h"
 #include "platform/port_diagnosis.h"
 
@@ -284,6 +285,7 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
 
 void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
     bool speedAnswered = false;
+    uint8_t answered = 0;    // the command a whole reply answers; 0 for none
     bool judgedNow = false;  // this answer completed the judgement of the line
     AnswerHold hold;
     uint32_t baud = 0;
@@ -298,6 +300,10 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
             }
             ++shared_->repliesReceived;
             shared_->lastAnswered = true;
+            if (shared_->lastRequest.known && isWholeReply(bytes, count) &&
+                replyByte(bytes, 2) == shared_->lastRequest.command) {
+                answered = shared_->lastRequest.command;
+            }
             // The order to restart is never answered itself: the answer to the
             // next request, at the speed the device restarted at, confirms it.
             if (shared_->orderedBaud != 0) {
@@ -319,6 +325,11 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
     }
     shared_->tellRecord([&](SessionRecord& record) {
         record.noteFrame(direction, bytes, count, baud);
+        if (answered == kCmdIdentify && replyPayloadLength(bytes) == 5) {
+            record.noteIdentity(identityOf(bytes));
+        } else if (answered == kCmdGetBootInfo) {
+            record.noteBlockParams(blockSizeOf(bytes), chunkSizeOf(bytes));
+        }
         if (judgedNow) {
             record.noteAnswerHold(hold.holdNs, hold.slow);
         }
@@ -339,6 +350,15 @@ PortNotice LineObserver::openFailure() const {
 PortNotice LineObserver::sharedUse() const {
     std::lock_guard<std::mutex> guard(shared_->lock);
     return shared_->sharedUse;
+}
+
+PortNotice LineObserver::otherReaders() const {
+    std::string portName;
+    {
+        std::lock_guard<std::mutex> guard(shared_->lock);
+        portName = shared_->portName;
+    }
+    return {"other-reader", otherReadersAdvice(portName)};
 }
 
 size_t LineObserver::repliesReceived() const {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/checked_file.h"
 #include "app/contracts.h"
@@ -70,6 +71,8 @@ class WindowModel : public iMainDlgCallback {
     void setDetail(StatusLine line, const std::string& text, DetailKind kind);
     void updateReportOffered();
     void showSilence(uint64_t nowMs);
+    // text, with the other programs that have the port open below it.
+    std::string withOtherReaders(std::string text) const;
     void takeSilenceBack();
     void showSlowLine();
     void portFailed();
@@ -90,6 +93,7 @@ class WindowModel : public iMainDlgCallback {
     SilenceWatch silence_;
     uint64_t nowMs_ = 0;
     BasicEarlyStop earlyStop_;     // of the accepted firmware image
+    std::vector<uint32_t> listedDevices_;  // the devices the accepted image lists
     bool basicUploadRan_ = false;  // the connected device takes the basic upload
     bool portFailed_ = false;      // the port failed under this upload
     bool slowLine_ = false;        // the line of this connection holds answers back

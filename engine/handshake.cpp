@@ -177,7 +177,7 @@ int BootProtocol::onDeviceId(const uint8_t* frame) {
     if (!isIdentity(frame)) {
         return failConnection(kStatusCommunicationError, kStateIdle, kResultNothing);
     }
-    bootInfo_.deviceId = replyU32(frame, 3);
+    bootInfo_.deviceId = identityOf(frame);
     state_ = kStateAwaitBootInfo;
     frames_.sendSubCode(kCmdGetBootInfo, kSubCode);
     return kResultNothing;
@@ -250,8 +250,8 @@ int BootProtocol::onDataSpeedAck(const uint8_t*) {
 
 int BootProtocol::onBlockParams(const uint8_t* frame) {
     // Sizes the answer did not carry read as 0 and are refused at the upload.
-    blockSize_ = replyU16(frame, 3);
-    chunkSize_ = replyU16(frame, 5);
+    blockSize_ = blockSizeOf(frame);
+    chunkSize_ = chunkSizeOf(frame);
     state_ = kStateIdle;
     listener_.onConnectionStatus(kStatusReadyForDataFile);
     return kResultReady;

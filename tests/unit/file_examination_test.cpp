@@ -49,8 +49,8 @@ TEST(FileExaminationTest, GivesTheVerdictTheStatusAndTheReasonApart) {
          kNotValidFileText, "Error: @ cannot be uploaded: "},
         {"stars.dat", true, sim::buildDataFile({1, 2, 3, 4}), FileVerdict::DataFile, nullptr, ""},
         {"empty.dat", true, sim::buildDataFile({}), FileVerdict::NotValid, kNotValidFileText,
-         "Error: @ cannot be uploaded: the data is empty, larger than a handset holds, or lies "
-         "outside the file."},
+         "Error: @ cannot be uploaded: its header says it holds no data: the file is damaged; "
+         "download it again."},
     };
     TempFolder folder;
     for (const Case& c : cases) {

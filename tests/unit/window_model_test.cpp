@@ -437,6 +437,10 @@ TEST(WindowModelTest, ConnectingStatusesAndTheDevicesReport) {
     const std::string why = "There is no port /dev/ttyUSB9.\nPlug the adapter in.";
     const std::string shared = "Warning: other programs have /dev/ttyUSB0 open without a lock.";
     const std::string upload18 = statusText(kStatusFirmwareNotCompatible);
+    // The image chosen lists no device; the line below names the connected one.
+    const std::string notListed =
+        "This file lists no device; the connected device is Orlan controller (0x00010007). "
+        "Choose the file made for this device.";
     const Case cases[] = {
         {"connect at 9600",
          {firmware(), kForgetCommands, kConnect},
@@ -491,19 +495,19 @@ TEST(WindowModelTest, ConnectingStatusesAndTheDevicesReport) {
         {"boot 1", {firmware(), bootInfo(1, 1), kForgetCommands}, atStepTwo().port(statusText(14))},
         {"boot 1, incompatible",
          {firmware(), bootInfo(1, 0), kForgetCommands},
-         atStepTwo().port(statusText(14)).upload(upload18)},
+         atStepTwo().port(statusText(14)).upload(upload18, notListed).report("U")},
         {"boot 2",
          {firmware(), bootInfo(2, 1), kForgetCommands},
          atStepThree().port(statusText(16))},
         {"boot 2, incompatible",
          {firmware(), bootInfo(2, 0), kForgetCommands},
-         atStepTwo().port(statusText(16)).upload(upload18)},
+         atStepTwo().port(statusText(16)).upload(upload18, notListed).report("U")},
         {"boot 3",
          {firmware(), bootInfo(3, 1), kForgetCommands},
          atStepThree().port(statusText(15))},
         {"boot 4, incompatible",
          {firmware(), bootInfo(4, 0), kForgetCommands},
-         atStepTwo().port(statusText(15)).upload(upload18)},
+         atStepTwo().port(statusText(15)).upload(upload18, notListed).report("U")},
         {"step 2's Disconnect",
          {firmware(), kForgetCommands, kDisconnect},
          atStepTwo().commands("disconnect")},
