@@ -92,3 +92,19 @@ std::string notCompatibleText(const std::vector<uint32_t>& listed, uint32_t devi
                      "this device."),
                   {devices, deviceText(deviceId)});
 }
+
+std::string wrongDeviceText(bool dataFile, bool identified, uint32_t identity) {
+    if (!identified) {
+        return {};  // the status says all that is known
+    }
+    const std::string device = deviceText(identity);
+    if (dataFile) {
+        return fillIn(N_("An astronomical data file goes to the Quenda handset only; the "
+                         "connected device is {1}. Connect the handset, or choose a firmware "
+                         "image for this device."),
+                      {device});
+    }
+    return fillIn(N_("The connected device, {1}, takes no firmware image from this program. "
+                     "Check that the port is the device's."),
+                  {device});
+}

@@ -20,3 +20,8 @@ std::string fileRefusalLine(const FileExamination& examination, const std::strin
 // the file lists (by product name where known, and identification word) and the
 // connected one, and what to do.
 std::string notCompatibleText(const std::vector<uint32_t>& listed, uint32_t deviceId);
+
+// Below "Error: Cannot connect: Incompatible device": the connected device (its
+// identification word from its answer to Identify) does not take this kind of
+// file. Empty when it did not answer Identify.
+std::string wrongDeviceText(bool dataFile, bool identified, uint32_t identity);

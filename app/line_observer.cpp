@@ -36,6 +36,8 @@ struct LineObserver::Shared {
     size_t framesSent = 0;
     size_t repliesReceived = 0;
     bool lastAnswered = false;
+    bool identified = false;
+    uint32_t identity = 0;
     bool portOpen = false;
     bool portFailed = false;
     AnswerHoldWatch holdWatch;
@@ -274,6 +276,8 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
     shared_->framesSent = 0;
     shared_->repliesReceived = 0;
     shared_->lastAnswered = false;
+    shared_->identified = false;
+    shared_->identity = 0;
     shared_->lastSentLength = 0;
     shared_->lastRequest = RequestFacts{};
     shared_->portOpen = result.port != nullptr;
@@ -303,6 +307,10 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
             if (shared_->lastRequest.known && isWholeReply(bytes, count) &&
                 replyByte(bytes, 2) == shared_->lastRequest.command) {
                 answered = shared_->lastRequest.command;
+            }
+            if (answered == kCmdIdentify && replyPayloadLength(bytes) == 5) {
+                shared_->identified = true;
+                shared_->identity = identityOf(bytes);
             }
             // The order to restart is never answered itself: the answer to the
             // next request, at the speed the device restarted at, confirms it.
@@ -378,6 +386,8 @@ ExchangeFacts LineObserver::exchange() const {
     facts.framesSent = shared_->framesSent;
     facts.repliesReceived = shared_->repliesReceived;
     facts.lastAnswered = shared_->lastAnswered;
+    facts.identified = shared_->identified;
+    facts.identity = shared_->identity;
     facts.portOpen = shared_->portOpen;
     facts.portFailed = shared_->portFailed;
     facts.answerHold = shared_->holdWatch.finding();

@@ -385,12 +385,23 @@ bool inHexRun(const std::string& text, size_t at, size_t end) {
     return false;
 }
 
+// Whether a word ends here: at the text's end, or before a character that is
+// no part of a word; a full stop counts when no word goes on after it.
+bool endsWord(const std::string& text, size_t end) {
+    if (end == text.size()) {
+        return true;
+    }
+    if (text[end] == '.') {
+        return end + 1 == text.size() || !isWordCharacter(text[end + 1]);
+    }
+    return !isWordCharacter(text[end]);
+}
+
 void replaceAll(std::string& text, const std::string& what, const std::string& by, bool wholeWord) {
     size_t at = 0;
     while ((at = findIgnoringCase(text, what, at)) != std::string::npos) {
         const size_t end = at + what.size();
-        const bool bounded = (at == 0 || !isWordCharacter(text[at - 1])) &&
-                             (end == text.size() || !isWordCharacter(text[end]));
+        const bool bounded = (at == 0 || !isWordCharacter(text[at - 1])) && endsWord(text, end);
         if (wholeWord && (!bounded || inHexRun(text, at, end))) {
             at = end;
             continue;

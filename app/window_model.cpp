@@ -160,6 +160,11 @@ void WindowModel::showConnectionStatus(uint32_t status) {
     } else if (status == kStatusCannotConnectSafeMode) {
         // The bootloader query went unanswered: another reader may have taken it.
         setDetail(StatusLine::Connection, line_.otherReaders().text, DetailKind::Error);
+    } else if (status == kStatusIncompatibleDevice) {
+        const ExchangeFacts facts = line_.exchange();
+        setDetail(StatusLine::Connection,
+                  wrongDeviceText(state_.dataFile, facts.identified, facts.identity),
+                  DetailKind::Error);
     }
     moveToStep(lineWasLost ? kStepConnect : stepAfterConnectionStatus(status));
     publish();

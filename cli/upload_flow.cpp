@@ -98,6 +98,11 @@ void UploadFlow::onConnectionStatus(uint32_t status) {
     }
     if (status == kStatusCannotConnectSafeMode) {
         tellOtherReaders();  // the bootloader query went unanswered
+    } else if (status == kStatusIncompatibleDevice && facts_ != nullptr) {
+        const ExchangeFacts facts = facts_->exchange();
+        output_.causedDiagnostic("incompatible-device",
+                                 wrongDeviceText(settings_.dataFile, facts.identified,
+                                                 facts.identity));
     }
     if (status == kStatusCannotOpenPort && portNotFound()) {
         // Not the device's failure: there was no port to reach it through.
@@ -134,8 +139,7 @@ void UploadFlow::onBootInfo(const BootInfo& info) {
             close(kExitDeviceFailed, "incompatible");
             return;
         }
-        output_.causedDiagnostic("incompatible", why);
-        output_.diagnostic("Uploading all the same, as --force asks.");
+        output_.causedDiagnostic("incompatible", why + "\nUploading all the same, as --force asks.");
     }
     startUpload();
 }
