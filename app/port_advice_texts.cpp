@@ -131,9 +131,12 @@ std::string otherReadersAdvice(const std::string& deviceName, const std::vector<
     if (readers.empty()) {
         return {};
     }
-    std::string text = fillIn(N_("Another program has {1} open and may be taking the device's "
-                                 "answers: {2}. Stop it, then try again."),
-                              {deviceName, programList(readers)});
+    std::string text =
+        fillIn(readers.size() == 1 ? N_("Another program has {1} open and may be taking the "
+                                        "device's answers: {2}. Stop it, then try again.")
+                                   : N_("Other programs have {1} open and may be taking the "
+                                        "device's answers: {2}. Stop them, then try again."),
+               {deviceName, programList(readers)});
     for (const PortUser& reader : readers) {
         if (reader.program == "ModemManager") {
             const std::string kernelName = deviceName.substr(deviceName.find_last_of('/') + 1);

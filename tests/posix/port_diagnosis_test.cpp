@@ -81,6 +81,7 @@ class PseudoTerminal {
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
     const std::string& path() const { return path_; }
+    int master() const { return master_; }
 
   private:
     int master_ = -1;
@@ -111,6 +112,75 @@ TEST(PortDiagnosisTest, OtherProgramsAreNamedButNeverThisOne) {
                   ").\nThat program must let the port go first: disconnect it from the device "
                   "or close it, then try again.");
     close(own);
+}
+
+// A sleep that holds a pseudo-terminal's master and its other end, as the
+// simulated device does: the program at the other end of the line.
+class OtherEnd {
+  public:
+    OtherEnd(int master, const std::string& device) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, master, 3);
+        posix_spawn_file_actions_addopen(&actions, 0, device.c_str(), O_RDWR | O_NOCTTY, 0);
+        char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
+        if (posix_spawn(&pid_, "/bin/sleep", &actions, nullptr, argv, environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~OtherEnd() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    OtherEnd(const OtherEnd&) = delete;
+    OtherEnd& operator=(const OtherEnd&) = delete;
+    int pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// Who may be taking the device's answers: every other program with the device
+// open, but not the one at the other end of a pseudo-terminal.
+TEST(PortDiagnosisTest, OtherReadersLeaveOutTheOtherEndOfAPseudoTerminal) {
+    PseudoTerminal terminal;
+    ASSERT_FALSE(terminal.path().empty());
+    OtherEnd device(terminal.master(), terminal.path());
+    ASSERT_GT(device.pid(), 0);
+    bool seen = false;
+    for (int i = 0; i < 500 && !seen; ++i) {
+        for (const PortUser& user : otherProgramsUsing(terminal.path())) {
+            seen = seen || user.processId == device.pid();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(otherReadersOf(terminal.path()).empty());
+    EXPECT_EQ(otherReadersAdvice(terminal.path()), "");
+
+    Holder reader(terminal.path());
+    ASSERT_TRUE(reader.waitUntilOpen(terminal.path()));
+    const std::vector<PortUser> readers = otherReadersOf(terminal.path());
+    ASSERT_EQ(readers.size(), 1u);
+    EXPECT_EQ(readers[0].processId, reader.pid());
+    EXPECT_EQ(otherReadersAdvice(terminal.path()),
+              "Another program has " + terminal.path() +
+                  " open and may be taking the device's answers: sleep (process " +
+                  std::to_string(reader.pid()) + "). Stop it, then try again.");
+}
+
+TEST(PortDiagnosisTest, ModemManagerIsToldByAUdevRuleToLeaveTheAdapterAlone) {
+    EXPECT_EQ(otherReadersAdvice("/dev/ttyUSB0", {}), "");
+    EXPECT_EQ(otherReadersAdvice("/dev/ttyUSB0", {{812, "ModemManager"}, {901, "gpsd"}}),
+              "Other programs have /dev/ttyUSB0 open and may be taking the device's answers: "
+              "ModemManager (process 812), gpsd (process 901). Stop them, then try again.\n"
+              "ModemManager probes new serial adapters. To make it leave this one alone, put the "
+              "line KERNEL==\"ttyUSB0\", ENV{ID_MM_DEVICE_IGNORE}=\"1\" in the file "
+              "/etc/udev/rules.d/99-solvane-uploader.rules, run sudo udevadm control --reload, "
+              "then plug the adapter in again.");
 }
 
 // Only a machine with a serial port it can open shows this; CI containers often

@@ -148,7 +148,8 @@ TEST(FileExaminationTest, EachRefusalSaysWhatIsWrongAndWhatToDo) {
         const std::string utf8Path = toUtf8(path);
         const std::string refusal = refusalText(examination, utf8Path);
         if (examination.header != HeaderCheck::Ok) {
-            EXPECT_EQ(refusal, toUtf8(c.status) + " (" + utf8Path + ")\n" + utf8Path + ": " + c.line);
+            EXPECT_EQ(refusal,
+                      toUtf8(c.status) + " (" + utf8Path + ")\n" + utf8Path + ": " + c.line);
         } else {
             EXPECT_EQ(refusal, "Error: " + utf8Path + " cannot be uploaded: " + c.line);
         }

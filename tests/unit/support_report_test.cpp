@@ -202,8 +202,8 @@ TEST(SupportReportTest, EachSessionShowsWhatItSaw) {
              s.record.noteBlockParams(2048, 512);
          },
          {"Began:        ", "Options:      --baud 9600 --timeout 30 --retries 0 --wait 0 --force\n",
-          "Kind:         data file (SVDS)", "For:          astronomical data for the Quenda handset",
-          "Device\n",
+          "Kind:         data file (SVDS)",
+          "For:          astronomical data for the Quenda handset", "Device\n",
           "Identity:     0x00020001, device type 2 (Quenda handset) (its answer to Identify)",
           "Boot report:  block size 2048, chunk size 512 (its answer to GetBootInfo)"},
          {"Product:", "Version:", "no report from the device's bootloader"}},
