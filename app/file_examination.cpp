@@ -20,23 +20,25 @@ void checkUploadable(FileExamination& examination) {
     const LoadedImage& image = examination.image;
     // A file cut short or out of bounds is told as such, not by the first record
     // that points into what is missing.
-    examination.reason = fileLayoutProblem(image);
-    if (!examination.reason.empty()) {
-        examination.uploadable = false;
-        return;
-    }
+    const std::string layoutProblem = fileLayoutProblem(image);
     if (image.kind == kKindFirmware) {
         // Judged by the procedures of the devices it lists; a payload that did not
         // load is no refusal while no record that is sent reads it.
         examination.firmware = checkListedProcedures(image);
         examination.uploadable = examination.firmware.uploadable;
-        examination.reason = examination.firmware.reason;
+        if (!examination.uploadable) {
+            examination.reason =
+                layoutProblem.empty() ? examination.firmware.reason : layoutProblem;
+        }
         return;
     }
-    examination.uploadable = examination.load == LoadOutcome::Loaded;
+    // A data file's payload is what is uploaded: its layout decides.
+    examination.uploadable = layoutProblem.empty() && examination.load == LoadOutcome::Loaded;
     if (!examination.uploadable) {
         examination.reason =
-            N_("the data is empty, larger than a handset holds, or lies outside the file");
+            !layoutProblem.empty()
+                ? layoutProblem
+                : N_("the data is empty, larger than a handset holds, or lies outside the file");
     }
 }
 

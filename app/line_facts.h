@@ -49,7 +49,7 @@ struct ExchangeFacts {
     bool lastAnswered = false;  // a reply came after the last frame sent
     bool identified = false;    // the device answered Identify, with this word
     uint32_t identity = 0;
-    bool portOpen = false;      // opened and not yet closed
+    bool portOpen = false;  // opened and not yet closed
     // A read or write failed (an adapter unplugged, a line hung up): nothing
     // more will pass until the port is closed and opened again.
     bool portFailed = false;

@@ -127,7 +127,8 @@ std::string sharedPortWarning(const std::string& deviceName, const std::vector<P
                   {deviceName, programList(holders)});
 }
 
-std::string otherReadersAdvice(const std::string& deviceName, const std::vector<PortUser>& readers) {
+std::string otherReadersAdvice(const std::string& deviceName,
+                               const std::vector<PortUser>& readers) {
     if (readers.empty()) {
         return {};
     }
@@ -165,7 +166,8 @@ std::string echoMismatchAdvice(const ExchangeFacts& facts) {
                                  "changed on the line, or another program took some of them."),
                               {sent, std::to_string(facts.baud)});
     text += "\n";
-    text += N_("Check that the cable is plugged in firmly at both ends and that no other program "
-               "uses the port, then connect and upload again.");
+    text +=
+        N_("Check that the cable is plugged in firmly at both ends and that no other program "
+           "uses the port, then connect and upload again.");
     return text;
 }

@@ -55,11 +55,10 @@ std::string wallClockText(const WallClock& moment) {
     char text[80];
     const int32_t offset = moment.offsetSeconds;
     const int32_t size = offset < 0 ? -offset : offset;
-    std::snprintf(text, sizeof text,
-                  "%04d-%02d-%02d %02d:%02d:%02d UTC (local time UTC%c%02d:%02d)",
-                  utc->tm_year + 1900, utc->tm_mon + 1, utc->tm_mday, utc->tm_hour, utc->tm_min,
-                  utc->tm_sec, offset < 0 ? '-' : '+', static_cast<int>(size / 3600),
-                  static_cast<int>(size % 3600 / 60));
+    std::snprintf(
+        text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC (local time UTC%c%02d:%02d)",
+        utc->tm_year + 1900, utc->tm_mon + 1, utc->tm_mday, utc->tm_hour, utc->tm_min, utc->tm_sec,
+        offset < 0 ? '-' : '+', static_cast<int>(size / 3600), static_cast<int>(size % 3600 / 60));
     return text;
 }
 

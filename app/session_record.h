@@ -113,7 +113,8 @@ class SessionRecord final : public iSessionRecord {
     // Milliseconds from any fixed point; the record counts from its creation.
     using Clock = std::function<uint64_t()>;
 
-    explicit SessionRecord(Clock clock = steadyMilliseconds, WallClock startedAt = WallClock::now());
+    explicit SessionRecord(Clock clock = steadyMilliseconds,
+                           WallClock startedAt = WallClock::now());
 
     void noteStatus(StatusLine line, uint32_t status) override;
     void noteBootInfo(uint32_t status, const BootInfo& info) override;
@@ -164,7 +165,7 @@ class SessionRecord final : public iSessionRecord {
         std::vector<RecordedEvent> events;
         std::string outcome;
         std::string options;
-        WallClock startedAt;  // when the record was made
+        WallClock startedAt;       // when the record was made
         bool hasIdentity = false;  // the last answer to Identify
         uint32_t identity = 0;
         bool hasBlockParams = false;  // the last answer to GetBootInfo

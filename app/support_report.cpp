@@ -354,9 +354,9 @@ size_t findIgnoringCase(const std::string& text, const std::string& what, size_t
 }
 
 bool isHexWord(const std::string& text, size_t at, size_t end) {
-    return end > at && std::all_of(text.begin() + static_cast<long>(at),
-                                   text.begin() + static_cast<long>(end),
-                                   [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return end > at &&
+           std::all_of(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(end),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 // Whether the word at..end stands in a run of bytes in hex ("AA 05 ED 00"): a

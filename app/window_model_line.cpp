@@ -75,9 +75,8 @@ void WindowModel::tick(uint64_t nowMs) {
 void WindowModel::showSilence(uint64_t nowMs) {
     const ExchangeFacts facts = line_.exchange();
     setDetail(StatusLine::Upload,
-              withOtherReaders(silentDeviceHint(silence_.quietSeconds(nowMs),
-                                                facts.lastSent.data(), facts.lastSent.size(),
-                                                facts.baud)),
+              withOtherReaders(silentDeviceHint(silence_.quietSeconds(nowMs), facts.lastSent.data(),
+                                                facts.lastSent.size(), facts.baud)),
               DetailKind::Error);
     state_.enabled.disconnect = true;
     publish();

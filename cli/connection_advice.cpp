@@ -61,9 +61,10 @@ std::string unansweredUploadAdvice(const ExchangeFacts& facts) {
                        " frames, then fell silent: the last frame sent, " +
                        requestName(facts.lastRequest) + " (" + hexBytes(facts.lastSent) + ") at " +
                        std::to_string(facts.baud) + " baud, was not answered.\n";
-    text += "Check that the cable is still plugged in at both ends and what the device's display "
-            "shows (a device that restarted needs its bootloader again), then upload again: the "
-            "upload starts afresh.";
+    text +=
+        "Check that the cable is still plugged in at both ends and what the device's display "
+        "shows (a device that restarted needs its bootloader again), then upload again: the "
+        "upload starts afresh.";
     return text;
 }
 

@@ -100,9 +100,9 @@ void UploadFlow::onConnectionStatus(uint32_t status) {
         tellOtherReaders();  // the bootloader query went unanswered
     } else if (status == kStatusIncompatibleDevice && facts_ != nullptr) {
         const ExchangeFacts facts = facts_->exchange();
-        output_.causedDiagnostic("incompatible-device",
-                                 wrongDeviceText(settings_.dataFile, facts.identified,
-                                                 facts.identity));
+        output_.causedDiagnostic(
+            "incompatible-device",
+            wrongDeviceText(settings_.dataFile, facts.identified, facts.identity));
     }
     if (status == kStatusCannotOpenPort && portNotFound()) {
         // Not the device's failure: there was no port to reach it through.
@@ -139,7 +139,8 @@ void UploadFlow::onBootInfo(const BootInfo& info) {
             close(kExitDeviceFailed, "incompatible");
             return;
         }
-        output_.causedDiagnostic("incompatible", why + "\nUploading all the same, as --force asks.");
+        output_.causedDiagnostic("incompatible",
+                                 why + "\nUploading all the same, as --force asks.");
     }
     startUpload();
 }
@@ -266,8 +267,8 @@ void UploadFlow::showNotice(const PortNotice& notice) {
 }
 
 bool UploadFlow::portNotFound() const {
-    return facts_ != nullptr &&
-           std::string(facts_->openFailure().cause) == portOpenFailureName(PortOpenFailure::NotFound);
+    return facts_ != nullptr && std::string(facts_->openFailure().cause) ==
+                                    portOpenFailureName(PortOpenFailure::NotFound);
 }
 
 bool UploadFlow::deviceAnswered() const {

@@ -43,11 +43,9 @@ std::string fileLayoutProblem(const LoadedImage& image) {
                                     "a handset holds: the file is damaged; download it again"),
                       {std::to_string(layout.payloadLength), std::to_string(maxPayload)});
     }
-    if (layout.payloadLength == 0) {
-        return firmware ? N_("its header gives an empty payload: the file is damaged; download "
-                             "it again")
-                        : N_("its header says it holds no data: the file is damaged; download "
-                             "it again");
+    // A firmware image may carry no payload when no record it sends reads one.
+    if (layout.payloadLength == 0 && !firmware) {
+        return N_("its header says it holds no data: the file is damaged; download it again");
     }
     const uint64_t end = headerEnd(image);
     if (layout.fileSize >= 0 && end > static_cast<uint64_t>(layout.fileSize)) {

@@ -1,6 +1,6 @@
 #pragma once
 // What is wrong with an upload file as a whole, before any record is judged: a
-// payload that is empty or larger than its kind may hold, or a file that ends
+// payload larger than its kind may hold, a data file without data, or a file that ends
 // before the areas its header names (a broken download). Each has its own reason
 // and fix, so that such a file is not blamed on a record.
 #include <string>

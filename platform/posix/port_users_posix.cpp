@@ -67,9 +67,8 @@ bool holdsPtyMaster(int processId, int index) {
         return false;
     }
     while (const dirent* entry = readdir(dir.get())) {
-        if (entry->d_name[0] != '.' &&
-            ptyMasterIndex("/proc/" + std::to_string(processId) + "/fdinfo/" + entry->d_name) ==
-                index) {
+        if (entry->d_name[0] != '.' && ptyMasterIndex("/proc/" + std::to_string(processId) +
+                                                      "/fdinfo/" + entry->d_name) == index) {
             return true;
         }
     }

@@ -130,8 +130,8 @@ TEST(FileExaminationTest, EachRefusalSaysWhatIsWrongAndWhatToDo) {
         {"huge.dat", withPayloadLength(data, kMaxDataFilePayload + 1), kNotValidFileText,
          "its header gives 67108865 bytes of data, more than the 67108864 bytes a handset holds: "
          "the file is damaged; download it again."},
-        {"no-payload.bin", withPayloadLength(firmware, 0), kNotValidFileText,
-         "its header gives an empty payload: the file is damaged; download it again."},
+        {"no-data.dat", withPayloadLength(data, 0), kNotValidFileText,
+         "its header says it holds no data: the file is damaged; download it again."},
         {"outside.bin", withPayloadLength(streamed.build(), 2), kNotValidFileText,
          "record 2 (ValueRecord) refers to bytes outside the payload."},
     };
