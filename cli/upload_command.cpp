@@ -80,10 +80,11 @@ CLI::App* addUploadCommand(CLI::App& app, UploadOptions& options) {
                      "and the result, for programs");
     upload
         ->add_option("--report", options.reportFile,
-                     "After the run, whatever its outcome, write a support report to FILE: "
-                     "the program and system, the file's name, size and SHA-256, the port, "
-                     "the device's report, every status and frame with its time, the outcome. "
-                     "Plain text to send to support; it names no folder of yours")
+                     "After the run, whatever its outcome (Ctrl-C, SIGTERM and SIGHUP "
+                     "included), write a support report to FILE: the program and system, "
+                     "the date and time, the options, the file's name, size and SHA-256, the "
+                     "port, the device's report, every status and frame with its time, the "
+                     "outcome. Plain text to send to support; it names no folder of yours")
         ->type_name("FILE");
     upload->add_option("FILE", options.file, "Firmware image (SVFW) or data file (SVDS)")
         ->required()
