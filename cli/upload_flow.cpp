@@ -100,9 +100,8 @@ void UploadFlow::onConnectionStatus(uint32_t status) {
         tellOtherReaders();  // the bootloader query went unanswered
     } else if (status == kStatusIncompatibleDevice && facts_ != nullptr) {
         const ExchangeFacts facts = facts_->exchange();
-        output_.causedDiagnostic(
-            "incompatible-device",
-            wrongDeviceText(settings_.dataFile, facts.identified, facts.identity));
+        showNotice({"incompatible-device",
+                    wrongDeviceText(settings_.dataFile, facts.identified, facts.identity)});
     }
     if (status == kStatusCannotOpenPort && portNotFound()) {
         // Not the device's failure: there was no port to reach it through.
