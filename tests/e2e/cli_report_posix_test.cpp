@@ -1,29 +1,23 @@
 // upload --report FILE: the support report the real solvane-upload writes after
 // an upload to the simulated device, whatever the outcome.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "handset_device_posix.h"
-#include "platform/port_diagnosis.h"
 #include "program_run_posix.h"
 #include "sim/device_config.h"
 #include "sim/image_builder.h"
+#include "support/port_user_posix.h"
 #include "uploader_fixture_posix.h"
 #include "util/sha256.h"
-
-extern char** environ;
 
 namespace {
 
@@ -48,46 +42,6 @@ testing::AssertionResult holdsInOrder(const std::string& report,
     }
     return testing::AssertionSuccess();
 }
-
-// cat reading the port, as a terminal program or a probe left running does.
-class PortReader {
-  public:
-    explicit PortReader(const std::string& port) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, port.c_str(), O_RDWR | O_NOCTTY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>("cat"), nullptr};
-        if (posix_spawn(&pid_, "/bin/cat", &actions, nullptr, argv, environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~PortReader() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    PortReader(const PortReader&) = delete;
-    PortReader& operator=(const PortReader&) = delete;
-    int pid() const { return pid_; }
-
-    bool waitUntilOpen(const std::string& port) const {
-        for (int i = 0; i < 500 && pid_ > 0; ++i) {
-            for (const PortUser& user : otherProgramsUsing(port)) {
-                if (user.processId == pid_) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-  private:
-    pid_t pid_ = -1;
-};
 
 TEST_F(UploaderTest, TheReportOfAnUploadHoldsEverySection) {
     const QuendaImage image(kHandset);
@@ -249,7 +203,8 @@ TEST_F(UploaderTest, EverySignalThatEndsTheRunWritesTheReport) {
 TEST_F(UploaderTest, AnotherReaderOfThePortIsNamed) {
     const std::string port = startDevice(handset());
     const std::string file = writeImage("quenda.bin", QuendaImage(kHandset).builder);
-    const PortReader reader(port);
+    // cat reading the port, as a terminal program or a probe left running does.
+    const PortUserProcess reader({"/bin/cat"}, port);
     ASSERT_TRUE(reader.waitUntilOpen(port));
 
     const ProgramResult run =

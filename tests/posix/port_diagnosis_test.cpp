@@ -17,6 +17,7 @@
 
 #include "app/port_advice_texts.h"
 #include "platform/port_diagnosis.h"
+#include "support/port_user_posix.h"
 
 extern char** environ;
 
@@ -114,61 +115,25 @@ TEST(PortDiagnosisTest, OtherProgramsAreNamedButNeverThisOne) {
     close(own);
 }
 
-// A sleep that holds a pseudo-terminal's master and its other end, as the
-// simulated device does: the program at the other end of the line.
-class OtherEnd {
-  public:
-    OtherEnd(int master, const std::string& device) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, master, 3);
-        posix_spawn_file_actions_addopen(&actions, 0, device.c_str(), O_RDWR | O_NOCTTY, 0);
-        char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
-        if (posix_spawn(&pid_, "/bin/sleep", &actions, nullptr, argv, environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~OtherEnd() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    OtherEnd(const OtherEnd&) = delete;
-    OtherEnd& operator=(const OtherEnd&) = delete;
-    int pid() const { return pid_; }
-
-  private:
-    pid_t pid_ = -1;
-};
-
 // Who may be taking the device's answers: every other program with the device
 // open, but not the one at the other end of a pseudo-terminal.
 TEST(PortDiagnosisTest, OtherReadersLeaveOutTheOtherEndOfAPseudoTerminal) {
     PseudoTerminal terminal;
     ASSERT_FALSE(terminal.path().empty());
-    OtherEnd device(terminal.master(), terminal.path());
-    ASSERT_GT(device.pid(), 0);
-    bool seen = false;
-    for (int i = 0; i < 500 && !seen; ++i) {
-        for (const PortUser& user : otherProgramsUsing(terminal.path())) {
-            seen = seen || user.processId == device.pid();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(seen);
+    // As the simulated device does: the master and the other end held.
+    const PortUserProcess device({"/bin/sleep", "60"}, terminal.path(), terminal.master());
+    ASSERT_TRUE(device.waitUntilOpen(terminal.path()));
     EXPECT_TRUE(otherReadersOf(terminal.path()).empty());
     EXPECT_EQ(otherReadersAdvice(terminal.path()), "");
 
-    Holder reader(terminal.path());
+    const PortUserProcess reader({"/bin/cat"}, terminal.path());
     ASSERT_TRUE(reader.waitUntilOpen(terminal.path()));
     const std::vector<PortUser> readers = otherReadersOf(terminal.path());
     ASSERT_EQ(readers.size(), 1u);
     EXPECT_EQ(readers[0].processId, reader.pid());
     EXPECT_EQ(otherReadersAdvice(terminal.path()),
               "Another program has " + terminal.path() +
-                  " open and may be taking the device's answers: sleep (process " +
+                  " open and may be taking the device's answers: cat (process " +
                   std::to_string(reader.pid()) + "). Stop it, then try again.");
 }
 
