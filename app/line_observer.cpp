@@ -308,7 +308,7 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
                 replyByte(bytes, 2) == shared_->lastRequest.command) {
                 answered = shared_->lastRequest.command;
             }
-            if (answered == kCmdIdentify && replyPayloadLength(bytes) == 5) {
+            if (answered == kCmdIdentify && isIdentityAnswer(bytes)) {
                 shared_->identified = true;
                 shared_->identity = identityOf(bytes);
             }
@@ -333,7 +333,7 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
     }
     shared_->tellRecord([&](SessionRecord& record) {
         record.noteFrame(direction, bytes, count, baud);
-        if (answered == kCmdIdentify && replyPayloadLength(bytes) == 5) {
+        if (answered == kCmdIdentify && isIdentityAnswer(bytes)) {
             record.noteIdentity(identityOf(bytes));
         } else if (answered == kCmdGetBootInfo) {
             record.noteBlockParams(blockSizeOf(bytes), chunkSizeOf(bytes));

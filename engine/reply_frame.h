@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/boot_commands.h"
+
 inline size_t replyPayloadLength(const uint8_t* frame) {
     return frame[1];
 }
@@ -34,6 +36,9 @@ inline bool isWholeReply(const uint8_t* frame, size_t count) {
 
 // An answer to Identify carries the identification word in bytes 3..6; its upper
 // half, bytes 5..6, is the device type.
+inline bool isIdentityAnswer(const uint8_t* frame) {
+    return isReplyTo(frame, 5, kCmdIdentify);
+}
 inline uint32_t identityOf(const uint8_t* frame) {
     return replyU32(frame, 3);
 }
