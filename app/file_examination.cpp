@@ -26,10 +26,15 @@ void checkUploadable(FileExamination& examination) {
         // load is no refusal while no record that is sent reads it.
         examination.firmware = checkListedProcedures(image);
         examination.uploadable = examination.firmware.uploadable;
-        if (!examination.uploadable) {
-            examination.reason =
-                layoutProblem.empty() ? examination.firmware.reason : layoutProblem;
+        if (!examination.uploadable && !layoutProblem.empty()) {
+            // What the records point at is missing because the file is: that
+            // is each procedure's reason too.
+            for (ProcedureCheck& check : examination.firmware.procedures) {
+                check.reason = layoutProblem;
+            }
+            examination.firmware.reason = layoutProblem;
         }
+        examination.reason = examination.firmware.reason;
         return;
     }
     // A data file's payload is what is uploaded: its layout decides.
