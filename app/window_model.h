@@ -92,10 +92,13 @@ class WindowModel : public iMainDlgCallback {
     std::array<DetailKind, 3> detailKinds_{};  // by StatusLine
     SilenceWatch silence_;
     uint64_t nowMs_ = 0;
-    BasicEarlyStop earlyStop_;             // of the accepted firmware image
-    std::vector<uint32_t> listedDevices_;  // the devices the accepted image lists
-    bool basicUploadRan_ = false;          // the connected device takes the basic upload
-    bool portFailed_ = false;              // the port failed under this upload
-    bool slowLine_ = false;                // the line of this connection holds answers back
-    std::string chosenShownName_;          // the file being checked or last taken, as shown
+    BasicEarlyStop earlyStop_;     // of the accepted firmware image
+    bool basicUploadRan_ = false;  // the connected device takes the basic upload
+    bool portFailed_ = false;      // the port failed under this upload
+    bool slowLine_ = false;        // the line of this connection holds answers back
+    std::string chosenShownName_;  // the file being checked or last taken, as shown
+
+    // The devices the accepted firmware image lists, named when the connected
+    // one is not among them.
+    std::vector<uint32_t> listedDevices_;
 };
