@@ -58,8 +58,8 @@ TEST(PortLinkTest, AReaderThatCannotLetGoDoesNotHoldUpTheClose) {
     link.startReader();
     {
         std::unique_lock<std::mutex> guard(line->lock);
-        ASSERT_TRUE(line->changed.wait_for(guard, std::chrono::seconds(20),
-                                           [&] { return line->reading; }));
+        ASSERT_TRUE(
+            line->changed.wait_for(guard, std::chrono::seconds(20), [&] { return line->reading; }));
     }
 
     const auto start = std::chrono::steady_clock::now();
