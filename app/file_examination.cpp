@@ -1,25 +1,49 @@
 #include "app/file_examination.h"
 
+#include "app/file_choice_texts.h"
 #include "app/front_end_texts.h"
+#include "engine/file_layout_check.h"
+#include "engine/upload_file_reader.h"
+#include "platform/file_open.h"
 #include "util/translatable.h"
 #include "util/utf.h"
 
 namespace {
 
+// An empty or short file is told apart from one of another kind.
+int64_t fileSizeOf(const WideChar* path) {
+    const FileHandle file(openFileForReading(path));
+    return file ? uploadFileSize(file.get()) : -1;
+}
+
 void checkUploadable(FileExamination& examination) {
     const LoadedImage& image = examination.image;
+    // A file cut short or out of bounds is told as such, not by the first record
+    // that points into what is missing.
+    const std::string layoutProblem = fileLayoutProblem(image);
     if (image.kind == kKindFirmware) {
         // Judged by the procedures of the devices it lists; a payload that did not
         // load is no refusal while no record that is sent reads it.
         examination.firmware = checkListedProcedures(image);
         examination.uploadable = examination.firmware.uploadable;
+        if (!examination.uploadable && !layoutProblem.empty()) {
+            // What the records point at is missing because the file is: that
+            // is each procedure's reason too.
+            for (ProcedureCheck& check : examination.firmware.procedures) {
+                check.reason = layoutProblem;
+            }
+            examination.firmware.reason = layoutProblem;
+        }
         examination.reason = examination.firmware.reason;
         return;
     }
-    examination.uploadable = examination.load == LoadOutcome::Loaded;
+    // A data file's payload is what is uploaded: its layout decides.
+    examination.uploadable = layoutProblem.empty() && examination.load == LoadOutcome::Loaded;
     if (!examination.uploadable) {
         examination.reason =
-            N_("the data is empty, larger than a handset holds, or lies outside the file");
+            !layoutProblem.empty()
+                ? layoutProblem
+                : N_("the data is empty, larger than a handset holds, or lies outside the file");
     }
 }
 
@@ -53,6 +77,7 @@ FileExamination examineUploadFile(const WideChar* path) {
             return examination;
         case HeaderCheck::NotUploadFile:
             examination.reason = N_("it is neither a firmware image nor an astronomical data file");
+            examination.fileSize = fileSizeOf(path);
             return examination;
         case HeaderCheck::Ok:
             break;
@@ -89,7 +114,9 @@ const WideChar* fileRefusalStatus(const FileExamination& examination) {
 
 std::string refusalText(const FileExamination& examination, const std::string& path) {
     if (examination.header != HeaderCheck::Ok) {
-        return toUtf8(fileRefusalStatus(examination)) + " (" + path + ")";
+        // The status as the dialog shows it, and below it why.
+        return toUtf8(fileRefusalStatus(examination)) + " (" + path + ")\n" +
+               fileRefusalLine(examination, path, FileFacts());
     }
     if (examination.uploadable) {
         return "";

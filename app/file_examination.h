@@ -28,6 +28,8 @@ struct FileExamination {
     // What is wrong with the file, in words for users ("the file cannot be
     // opened", ...); empty when it can be uploaded. Says more than the status.
     std::string reason;
+    // The file's size in bytes when it is no upload file; -1 otherwise.
+    int64_t fileSize = -1;
 
     FileVerdict verdict() const;
 };

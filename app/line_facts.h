@@ -47,7 +47,9 @@ struct ExchangeFacts {
     size_t framesSent = 0;
     size_t repliesReceived = 0;
     bool lastAnswered = false;  // a reply came after the last frame sent
-    bool portOpen = false;      // opened and not yet closed
+    bool identified = false;    // the device answered Identify, with this word
+    uint32_t identity = 0;
+    bool portOpen = false;  // opened and not yet closed
     // A read or write failed (an adapter unplugged, a line hung up): nothing
     // more will pass until the port is closed and opened again.
     bool portFailed = false;
@@ -64,6 +66,10 @@ class iLineFacts {
     // A warning about other programs that share the open port; empty text if none.
     virtual PortNotice sharedUse() const = 0;
     virtual ExchangeFacts exchange() const = 0;
+    // Other programs that have the port open now and may take the device's
+    // answers, asked when the device answers nothing; empty text if none.
+    // Looking through the system takes a moment: asked once per silence.
+    virtual PortNotice otherReaders() const { return {}; }
     // The replies counted so far: what a window looks at on every tick, without
     // copying the rest of the exchange.
     virtual size_t repliesReceived() const { return exchange().repliesReceived; }

@@ -10,6 +10,7 @@
 #include "app/port_advice_texts.h"
 #include "app/session_record.h"
 #include "engine/boot_commands.h"
+#include "engine/reply_frame.h"
 #include "engine/request_frames.h"
 #include "platform/port_diagnosis.h"
 
@@ -35,6 +36,8 @@ struct LineObserver::Shared {
     size_t framesSent = 0;
     size_t repliesReceived = 0;
     bool lastAnswered = false;
+    bool identified = false;
+    uint32_t identity = 0;
     bool portOpen = false;
     bool portFailed = false;
     AnswerHoldWatch holdWatch;
@@ -273,6 +276,8 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
     shared_->framesSent = 0;
     shared_->repliesReceived = 0;
     shared_->lastAnswered = false;
+    shared_->identified = false;
+    shared_->identity = 0;
     shared_->lastSentLength = 0;
     shared_->lastRequest = RequestFacts{};
     shared_->portOpen = result.port != nullptr;
@@ -284,6 +289,7 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
 
 void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
     bool speedAnswered = false;
+    uint8_t answered = 0;    // the command a whole reply answers; 0 for none
     bool judgedNow = false;  // this answer completed the judgement of the line
     AnswerHold hold;
     uint32_t baud = 0;
@@ -298,6 +304,14 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
             }
             ++shared_->repliesReceived;
             shared_->lastAnswered = true;
+            if (shared_->lastRequest.known && isWholeReply(bytes, count) &&
+                replyByte(bytes, 2) == shared_->lastRequest.command) {
+                answered = shared_->lastRequest.command;
+            }
+            if (answered == kCmdIdentify && isIdentityAnswer(bytes)) {
+                shared_->identified = true;
+                shared_->identity = identityOf(bytes);
+            }
             // The order to restart is never answered itself: the answer to the
             // next request, at the speed the device restarted at, confirms it.
             if (shared_->orderedBaud != 0) {
@@ -319,6 +333,11 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
     }
     shared_->tellRecord([&](SessionRecord& record) {
         record.noteFrame(direction, bytes, count, baud);
+        if (answered == kCmdIdentify && isIdentityAnswer(bytes)) {
+            record.noteIdentity(identityOf(bytes));
+        } else if (answered == kCmdGetBootInfo) {
+            record.noteBlockParams(blockSizeOf(bytes), chunkSizeOf(bytes));
+        }
         if (judgedNow) {
             record.noteAnswerHold(hold.holdNs, hold.slow);
         }
@@ -341,6 +360,15 @@ PortNotice LineObserver::sharedUse() const {
     return shared_->sharedUse;
 }
 
+PortNotice LineObserver::otherReaders() const {
+    std::string portName;
+    {
+        std::lock_guard<std::mutex> guard(shared_->lock);
+        portName = shared_->portName;
+    }
+    return {"other-reader", otherReadersAdvice(portName)};
+}
+
 size_t LineObserver::repliesReceived() const {
     std::lock_guard<std::mutex> guard(shared_->lock);
     return shared_->repliesReceived;
@@ -358,6 +386,8 @@ ExchangeFacts LineObserver::exchange() const {
     facts.framesSent = shared_->framesSent;
     facts.repliesReceived = shared_->repliesReceived;
     facts.lastAnswered = shared_->lastAnswered;
+    facts.identified = shared_->identified;
+    facts.identity = shared_->identity;
     facts.portOpen = shared_->portOpen;
     facts.portFailed = shared_->portFailed;
     facts.answerHold = shared_->holdWatch.finding();

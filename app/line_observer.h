@@ -57,6 +57,7 @@ class LineObserver : public iLineFacts {
 
     PortNotice openFailure() const override;
     PortNotice sharedUse() const override;
+    PortNotice otherReaders() const override;
     ExchangeFacts exchange() const override;
     size_t repliesReceived() const override;
 

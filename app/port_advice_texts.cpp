@@ -1,5 +1,7 @@
 #include "app/port_advice_texts.h"
 
+#include <cstdio>
+
 #include "util/text_pattern.h"
 #include "util/translatable.h"
 
@@ -123,4 +125,49 @@ std::string sharedPortWarning(const std::string& deviceName, const std::vector<P
                      "ahead, but two programs reading one line take each other's bytes: close them "
                      "if the upload fails."),
                   {deviceName, programList(holders)});
+}
+
+std::string otherReadersAdvice(const std::string& deviceName,
+                               const std::vector<PortUser>& readers) {
+    if (readers.empty()) {
+        return {};
+    }
+    std::string text =
+        fillIn(readers.size() == 1 ? N_("Another program has {1} open and may be taking the "
+                                        "device's answers: {2}. Stop it, then try again.")
+                                   : N_("Other programs have {1} open and may be taking the "
+                                        "device's answers: {2}. Stop them, then try again."),
+               {deviceName, programList(readers)});
+    for (const PortUser& reader : readers) {
+        if (reader.program == "ModemManager") {
+            const std::string kernelName = deviceName.substr(deviceName.find_last_of('/') + 1);
+            const std::string rule =
+                "KERNEL==\"" + kernelName + "\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"";
+            text += "\n" + fillIn(N_("ModemManager probes new serial adapters. To make it leave "
+                                     "this one alone, put the line {1} in the file "
+                                     "/etc/udev/rules.d/99-solvane-uploader.rules, run sudo "
+                                     "udevadm control --reload, then plug the adapter in again."),
+                                  {rule});
+            break;
+        }
+    }
+    return text;
+}
+
+std::string echoMismatchAdvice(const ExchangeFacts& facts) {
+    std::string sent;
+    char hex[4];
+    for (const uint8_t byte : facts.lastSent) {
+        std::snprintf(hex, sizeof hex, "%s%02X", sent.empty() ? "" : " ", byte);
+        sent += hex;
+    }
+    std::string text = fillIn(N_("The device answered the last frame sent ({1}) at {2} baud with "
+                                 "an echo other than the one the file holds: bytes were lost or "
+                                 "changed on the line, or another program took some of them."),
+                              {sent, std::to_string(facts.baud)});
+    text += "\n";
+    text +=
+        N_("Check that the cable is plugged in firmly at both ends and that no other program "
+           "uses the port, then connect and upload again.");
+    return text;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/line_facts.h"
 #include "platform/port_diagnosis.h"
 #include "platform/port_list.h"
 #include "platform/serial_port.h"
@@ -39,3 +40,17 @@ std::string joinGroupFix(const std::string& group);
 // a pseudo-terminal, whose other end is a program by design.
 std::string sharedPortWarning(const std::string& deviceName, const std::vector<PortUser>& holders);
 std::string sharedPortWarning(const std::string& deviceName);
+
+// Lines (joined by '\n') for a device that answers nothing while other programs
+// have its port open: who they are (program and process id), that they may take
+// the device's answers, and the fix (stop them; ModemManager, which probes new
+// adapters, is told by a udev rule to leave the adapter alone). Empty when
+// nobody else has the port open. The second form asks the system (Linux; other
+// systems never tell).
+std::string otherReadersAdvice(const std::string& deviceName, const std::vector<PortUser>& readers);
+std::string otherReadersAdvice(const std::string& deviceName);
+
+// Below "Error: RC4 synchronization error": the device's echo of the last frame
+// sent (its bytes and the line speed) was not what the file holds; what to check
+// and what to try.
+std::string echoMismatchAdvice(const ExchangeFacts& facts);

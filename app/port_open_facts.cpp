@@ -40,6 +40,10 @@ std::string sharedPortWarning(const std::string& deviceName) {
     return sharedPortWarning(deviceName, otherProgramsUsing(deviceName));
 }
 
+std::string otherReadersAdvice(const std::string& deviceName) {
+    return otherReadersAdvice(deviceName, otherReadersOf(deviceName));
+}
+
 SerialPortInfo listedPort(const std::string& deviceName) {
     for (SerialPortInfo& port : listSerialPorts()) {
         const bool stable = std::find(port.stableNames.begin(), port.stableNames.end(),

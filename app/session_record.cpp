@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 
 uint64_t SessionRecord::steadyMilliseconds() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -9,8 +11,56 @@ uint64_t SessionRecord::steadyMilliseconds() {
                                      .count());
 }
 
-SessionRecord::SessionRecord(Clock clock)
-    : clock_(std::move(clock)), startMs_(clock_()), head_(kHeadFrames), tail_(kTailFrames) {}
+SessionRecord::SessionRecord(Clock clock, WallClock startedAt)
+    : clock_(std::move(clock)), startMs_(clock_()), head_(kHeadFrames), tail_(kTailFrames) {
+    told_.startedAt = startedAt;
+}
+
+WallClock WallClock::now() {
+    const std::time_t now = std::time(nullptr);
+    WallClock moment;
+    if (now == static_cast<std::time_t>(-1)) {
+        return moment;
+    }
+    // Copied at once: both calls share one static result.
+    const std::tm* utcPart = std::gmtime(&now);
+    if (utcPart == nullptr) {
+        return moment;
+    }
+    std::tm utc = *utcPart;
+    const std::tm* localPart = std::localtime(&now);
+    if (localPart == nullptr) {
+        return moment;
+    }
+    const std::tm local = *localPart;
+    // The UTC fields read as local time lie the offset away from now.
+    utc.tm_isdst = local.tm_isdst;
+    const std::time_t utcAsLocal = std::mktime(&utc);
+    moment.utcSeconds = static_cast<int64_t>(now);
+    moment.offsetSeconds =
+        utcAsLocal == static_cast<std::time_t>(-1) ? 0 : static_cast<int32_t>(now - utcAsLocal);
+    moment.known = true;
+    return moment;
+}
+
+std::string wallClockText(const WallClock& moment) {
+    if (!moment.known) {
+        return "not known";
+    }
+    const auto seconds = static_cast<std::time_t>(moment.utcSeconds);
+    const std::tm* utc = std::gmtime(&seconds);
+    if (utc == nullptr) {
+        return "not known";
+    }
+    char text[80];
+    const int32_t offset = moment.offsetSeconds;
+    const int32_t size = offset < 0 ? -offset : offset;
+    std::snprintf(
+        text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC (local time UTC%c%02d:%02d)",
+        utc->tm_year + 1900, utc->tm_mon + 1, utc->tm_mday, utc->tm_hour, utc->tm_min, utc->tm_sec,
+        offset < 0 ? '-' : '+', static_cast<int>(size / 3600), static_cast<int>(size % 3600 / 60));
+    return text;
+}
 
 uint64_t SessionRecord::elapsedLocked() const {
     const uint64_t now = clock_();
@@ -112,6 +162,19 @@ void SessionRecord::noteSpeed(uint32_t baud) {
     addEventLocked(RecordedEvent::Kind::SpeedChanged).code = baud;
 }
 
+void SessionRecord::noteIdentity(uint32_t identity) {
+    std::lock_guard<std::mutex> guard(lock_);
+    told_.identity = identity;
+    told_.hasIdentity = true;
+}
+
+void SessionRecord::noteBlockParams(uint16_t blockSize, uint16_t chunkSize) {
+    std::lock_guard<std::mutex> guard(lock_);
+    told_.blockSize = blockSize;
+    told_.chunkSize = chunkSize;
+    told_.hasBlockParams = true;
+}
+
 void SessionRecord::notePortFailed() {
     std::lock_guard<std::mutex> guard(lock_);
     addEventLocked(RecordedEvent::Kind::PortFailed);
@@ -138,6 +201,11 @@ void SessionRecord::noteFrame(TraceDirection direction, const uint8_t* bytes, si
     frame.baud = baud;
     frame.length = static_cast<uint32_t>(count);
     std::copy(bytes, bytes + std::min(count, frame.bytes.size()), frame.bytes.begin());
+}
+
+void SessionRecord::noteOptions(const std::string& options) {
+    std::lock_guard<std::mutex> guard(lock_);
+    told_.options = options;
 }
 
 void SessionRecord::noteOutcome(const std::string& outcome) {

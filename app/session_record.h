@@ -77,6 +77,18 @@ struct RecordedEvent {
     uint64_t untilMs = 0;
 };
 
+// A moment on the wall clock: when a session began, for a report read days later
+// on another continent.
+struct WallClock {
+    int64_t utcSeconds = 0;     // since 1970-01-01 00:00 UTC
+    int32_t offsetSeconds = 0;  // of the local time from UTC, east positive
+    bool known = false;
+
+    static WallClock now();
+};
+// "2027-01-05 05:01:10 UTC (local time UTC+01:00)"; "not known".
+std::string wallClockText(const WallClock& moment);
+
 // A frame as kept: its first bytes, and how long it was.
 struct RecordedFrame {
     static constexpr size_t kKeptBytes = 64;
@@ -101,7 +113,8 @@ class SessionRecord final : public iSessionRecord {
     // Milliseconds from any fixed point; the record counts from its creation.
     using Clock = std::function<uint64_t()>;
 
-    explicit SessionRecord(Clock clock = steadyMilliseconds);
+    explicit SessionRecord(Clock clock = steadyMilliseconds,
+                           WallClock startedAt = WallClock::now());
 
     void noteStatus(StatusLine line, uint32_t status) override;
     void noteBootInfo(uint32_t status, const BootInfo& info) override;
@@ -122,6 +135,11 @@ class SessionRecord final : public iSessionRecord {
     void noteAdapterLatency(const AdapterLatency& latency);
     // How long the line held the device's answers over the first exchanges.
     void noteAnswerHold(int64_t holdNs, bool slow);
+    // Engine thread: the device answered Identify with this identification word.
+    void noteIdentity(uint32_t identity);
+    // Engine thread: the sizes an answer to GetBootInfo carries on a data file's
+    // connection.
+    void noteBlockParams(uint16_t blockSize, uint16_t chunkSize);
     void notePortFailed();
     void notePortClosed();
     void noteEarlierPortEnded();
@@ -129,6 +147,9 @@ class SessionRecord final : public iSessionRecord {
     void noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count, uint32_t baud);
     // How the front end saw the session end ("uploaded", "timed out", ...).
     void noteOutcome(const std::string& outcome);
+    // The options the session ran with, as the user gave them
+    // ("--baud 9600 --timeout 30 ..."); none for a window.
+    void noteOptions(const std::string& options);
 
     // What the record keeps as it is told, beside the frames.
     struct Told {
@@ -143,6 +164,13 @@ class SessionRecord final : public iSessionRecord {
         bool holdSlow = false;
         std::vector<RecordedEvent> events;
         std::string outcome;
+        std::string options;
+        WallClock startedAt;       // when the record was made
+        bool hasIdentity = false;  // the last answer to Identify
+        uint32_t identity = 0;
+        bool hasBlockParams = false;  // the last answer to GetBootInfo
+        uint16_t blockSize = 0;
+        uint16_t chunkSize = 0;
     };
     // A copy of what was recorded, taken under the lock: what was told, and the
     // frames in order.

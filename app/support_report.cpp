@@ -72,9 +72,12 @@ void writeFile(std::string& out, const SessionRecord::Snapshot& record) {
     const RecordedFile& file = record.file;
     addField(out, "Name:", file.name);
     addField(out, "Kind:", kindText(file));
-    if (file.kind == kKindFirmware || file.kind == kKindDataFile) {
+    if (file.kind == kKindFirmware) {
         addField(out, "Product:", productText(file.productCode));
         addField(out, "Version:", versionText(file.version));
+    } else if (file.kind == kKindDataFile) {
+        // A data file's header carries no product or version of its own.
+        addField(out, "For:", "astronomical data for the Quenda handset");
     }
     if (file.readable) {
         addField(out, "Size:", std::to_string(file.size) + " bytes");
@@ -160,6 +163,26 @@ const char* bootModeText(uint8_t mode) {
     return mode == 2 ? "bootloader in safe mode" : "bootloader running";
 }
 
+// Without the bootloader's report (a data file's connection has none, and a
+// failed one may end before it): what the device answered on the line.
+void writeIdentityAlone(std::string& out, const SessionRecord::Snapshot& record) {
+    if (!record.hasIdentity) {
+        out += "  no report from the device's bootloader\n";
+        return;
+    }
+    addField(out, "Identity:",
+             hexWord(record.identity, 8) + ", device type " +
+                 productText(static_cast<uint16_t>(record.identity >> 16)) +
+                 " (its answer to Identify)");
+    if (record.hasBlockParams && record.file.kind == kKindDataFile) {
+        addField(out, "Boot report:",
+                 "block size " + std::to_string(record.blockSize) + ", chunk size " +
+                     std::to_string(record.chunkSize) + " (its answer to GetBootInfo)");
+    } else {
+        out += "  no report from the device's bootloader\n";
+    }
+}
+
 void writeDevice(std::string& out, const SessionRecord::Snapshot& record) {
     out += "\nDevice\n";
     const RecordedEvent* last = nullptr;
@@ -169,7 +192,7 @@ void writeDevice(std::string& out, const SessionRecord::Snapshot& record) {
         }
     }
     if (last == nullptr) {
-        out += "  no report from the device's bootloader\n";
+        writeIdentityAlone(out, record);
         return;
     }
     const BootInfo& info = last->info;
@@ -330,13 +353,56 @@ size_t findIgnoringCase(const std::string& text, const std::string& what, size_t
     return found == text.end() ? std::string::npos : static_cast<size_t>(found - text.begin());
 }
 
+bool isHexWord(const std::string& text, size_t at, size_t end) {
+    return end > at &&
+           std::all_of(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(end),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// Whether the word at..end stands in a run of bytes in hex ("AA 05 ED 00"): a
+// word of hex digits with another such word beside it, one space away. A user
+// called "ed" is not hidden there.
+bool inHexRun(const std::string& text, size_t at, size_t end) {
+    if (!isHexWord(text, at, end)) {
+        return false;
+    }
+    if (at >= 2 && text[at - 1] == ' ') {
+        size_t start = at - 1;
+        while (start > 0 && isWordCharacter(text[start - 1])) {
+            --start;
+        }
+        if (isHexWord(text, start, at - 1)) {
+            return true;
+        }
+    }
+    if (end + 1 < text.size() && text[end] == ' ') {
+        size_t stop = end + 1;
+        while (stop < text.size() && isWordCharacter(text[stop])) {
+            ++stop;
+        }
+        return isHexWord(text, end + 1, stop);
+    }
+    return false;
+}
+
+// Whether a word ends here: at the text's end, or before a character that is
+// no part of a word; a full stop counts when no word goes on after it.
+bool endsWord(const std::string& text, size_t end) {
+    if (end == text.size()) {
+        return true;
+    }
+    if (text[end] == '.') {
+        return end + 1 == text.size() || !isWordCharacter(text[end + 1]);
+    }
+    return !isWordCharacter(text[end]);
+}
+
 void replaceAll(std::string& text, const std::string& what, const std::string& by, bool wholeWord) {
     size_t at = 0;
     while ((at = findIgnoringCase(text, what, at)) != std::string::npos) {
         const size_t end = at + what.size();
-        const bool bounded = (at == 0 || !isWordCharacter(text[at - 1])) &&
-                             (end == text.size() || !isWordCharacter(text[end]));
-        if (wholeWord && !bounded) {
+        const bool bounded = (at == 0 || !isWordCharacter(text[at - 1])) && endsWord(text, end);
+        if (wholeWord && (!bounded || inHexRun(text, at, end))) {
             at = end;
             continue;
         }
@@ -373,17 +439,47 @@ std::string withoutPrivateNames(std::string text, const ReportProgram& program) 
     return text;
 }
 
+namespace {
+
+// The texts the report quotes (names, paths, the lines shown, what the system
+// said) without the user's names; the numbers and the frames stay as they are.
+SessionRecord::Snapshot withoutPrivateNames(SessionRecord::Snapshot record,
+                                            const ReportProgram& program) {
+    auto scrub = [&program](std::string& text) { text = withoutPrivateNames(text, program); };
+    scrub(record.file.name);
+    scrub(record.file.refusal);
+    scrub(record.port.name);
+    scrub(record.port.description);
+    for (std::string& stable : record.port.stableNames) {
+        scrub(stable);
+    }
+    for (RecordedEvent& event : record.events) {
+        scrub(event.text);
+        scrub(event.detail);
+    }
+    scrub(record.outcome);
+    scrub(record.options);
+    return record;
+}
+
+}  // namespace
+
 std::string supportReport(const SessionRecord& record, const ReportProgram& program) {
-    const SessionRecord::Snapshot snapshot = record.snapshot();
+    const SessionRecord::Snapshot snapshot = withoutPrivateNames(record.snapshot(), program);
     std::string out = "Solvane Uploader support report\n";
     addField(out, "Program:", program.name + " " + program.version);
-    addField(out, "System:", program.system.empty() ? "not known" : program.system);
+    const std::string system = withoutPrivateNames(program.system, program);
+    addField(out, "System:", system.empty() ? "not known" : system);
+    addField(out, "Began:", wallClockText(snapshot.startedAt));
     addField(out, "Written:", timeText(snapshot.nowMs) + " after the session began");
+    if (!snapshot.options.empty()) {
+        addField(out, "Options:", snapshot.options);
+    }
     writeFile(out, snapshot);
     writePort(out, snapshot);
     writeDevice(out, snapshot);
     writeSession(out, snapshot);
     writeFrames(out, snapshot);
     out += "\nOutcome\n  " + outcomeText(snapshot) + "\n";
-    return withoutPrivateNames(std::move(out), program);
+    return out;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "app/file_choice_texts.h"
 #include "app/front_end_texts.h"
+#include "app/port_advice_texts.h"
 #include "app/status_text.h"
 #include "app/step_rules.h"
 #include "app/support_report.h"
@@ -155,6 +157,14 @@ void WindowModel::showConnectionStatus(uint32_t status) {
         // Before the first frame goes out: other programs on the line would take
         // the device's answers.
         setDetail(StatusLine::Connection, line_.sharedUse().text, DetailKind::Note);
+    } else if (status == kStatusCannotConnectSafeMode) {
+        // The bootloader query went unanswered: another reader may have taken it.
+        setDetail(StatusLine::Connection, line_.otherReaders().text, DetailKind::Error);
+    } else if (status == kStatusIncompatibleDevice) {
+        const ExchangeFacts facts = line_.exchange();
+        setDetail(StatusLine::Connection,
+                  wrongDeviceText(state_.dataFile, facts.identified, facts.identity),
+                  DetailKind::Error);
     }
     moveToStep(lineWasLost ? kStepConnect : stepAfterConnectionStatus(status));
     publish();
@@ -166,6 +176,8 @@ void WindowModel::showBootInfo(uint32_t /*value*/, const BootInfo& info) {
     state_.connectionStatus = statusMessageText(view.connectionStatus);
     if (view.notCompatible) {
         state_.uploadStatus = statusMessageText(kStatusFirmwareNotCompatible);
+        setDetail(StatusLine::Upload, notCompatibleText(listedDevices_, info.deviceId),
+                  DetailKind::Error);
     }
     if (record_ != nullptr) {
         // As shown: the relay's value is not the status the window shows.
@@ -187,6 +199,10 @@ void WindowModel::showUploadStatus(uint32_t status) {
     }
     setUploadRunning(false);
     endLineWatch();
+    if (status == kStatusSyncError) {
+        setDetail(StatusLine::Upload, withOtherReaders(echoMismatchAdvice(line_.exchange())),
+                  DetailKind::Error);
+    }
     if (status == kStatusUploadFinished) {
         // The last count can come before the last record (a basic upload counts
         // its StepRecords): done is done.

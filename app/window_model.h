@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/checked_file.h"
 #include "app/contracts.h"
@@ -70,6 +71,8 @@ class WindowModel : public iMainDlgCallback {
     void setDetail(StatusLine line, const std::string& text, DetailKind kind);
     void updateReportOffered();
     void showSilence(uint64_t nowMs);
+    // text, with the other programs that have the port open below it.
+    std::string withOtherReaders(std::string text) const;
     void takeSilenceBack();
     void showSlowLine();
     void portFailed();
@@ -94,4 +97,8 @@ class WindowModel : public iMainDlgCallback {
     bool portFailed_ = false;      // the port failed under this upload
     bool slowLine_ = false;        // the line of this connection holds answers back
     std::string chosenShownName_;  // the file being checked or last taken, as shown
+
+    // The devices the accepted firmware image lists, named when the connected
+    // one is not among them.
+    std::vector<uint32_t> listedDevices_;
 };

@@ -49,6 +49,7 @@ void WindowModel::fileChecked(const CheckedFile& file) {
     }
     setDetail(StatusLine::File, std::string(), DetailKind::None);
     earlyStop_ = file.basicStop;
+    listedDevices_ = examination.image.deviceIds;
     state_.fileName = file.shownName;
     state_.dataFile = examination.summary.kind == kKindDataFile;
     state_.fileStatus = state_.dataFile ? std::string(kDataFileValidatedText)

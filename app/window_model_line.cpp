@@ -1,6 +1,7 @@
 #include "app/adapter_texts.h"
 #include "app/browser_port_texts.h"
 #include "app/front_end_texts.h"
+#include "app/port_advice_texts.h"
 #include "app/step_rules.h"
 #include "app/window_model.h"
 
@@ -74,11 +75,16 @@ void WindowModel::tick(uint64_t nowMs) {
 void WindowModel::showSilence(uint64_t nowMs) {
     const ExchangeFacts facts = line_.exchange();
     setDetail(StatusLine::Upload,
-              silentDeviceHint(silence_.quietSeconds(nowMs), facts.lastSent.data(),
-                               facts.lastSent.size(), facts.baud),
+              withOtherReaders(silentDeviceHint(silence_.quietSeconds(nowMs), facts.lastSent.data(),
+                                                facts.lastSent.size(), facts.baud)),
               DetailKind::Error);
     state_.enabled.disconnect = true;
     publish();
+}
+
+std::string WindowModel::withOtherReaders(std::string text) const {
+    const std::string readers = line_.otherReaders().text;
+    return readers.empty() ? text : text + "\n" + readers;
 }
 
 void WindowModel::takeSilenceBack() {

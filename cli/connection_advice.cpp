@@ -17,6 +17,15 @@ constexpr CommandName kCommandNames[] = {
     {kCmdBootControl, "the bootloader query (BootControl)"},
     {kCmdGetTransferParams, "GetTransferParams"},
     {kCmdGetBootInfo, "GetBootInfo"},
+    {kCmdBlockControl, "BlockControl"},
+    {kCmdWriteA, "WriteA"},
+    {kCmdWriteB, "WriteB"},
+    {kCmdConfirm, "Confirm"},
+    {kCmdWriteValue, "WriteValue"},
+    {kCmdWriteData, "WriteData"},
+    {kCmdWriteStep, "WriteStep"},
+    {kCmdWriteC, "WriteC"},
+    {kCmdWriteStream, "WriteStream"},
 };
 
 std::string requestName(const RequestFacts& request) {
@@ -46,6 +55,18 @@ std::string hexBytes(const std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
+
+std::string unansweredUploadAdvice(const ExchangeFacts& facts) {
+    std::string text = "The device answered " + std::to_string(facts.repliesReceived) +
+                       " frames, then fell silent: the last frame sent, " +
+                       requestName(facts.lastRequest) + " (" + hexBytes(facts.lastSent) + ") at " +
+                       std::to_string(facts.baud) + " baud, was not answered.\n";
+    text +=
+        "Check that the cable is still plugged in at both ends and what the device's display "
+        "shows (a device that restarted needs its bootloader again), then upload again: the "
+        "upload starts afresh.";
+    return text;
+}
 
 std::string unansweredConnectionAdvice(const ExchangeFacts& facts) {
     std::string text;

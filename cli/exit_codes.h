@@ -6,5 +6,5 @@ enum ExitCode : int {
     kExitDeviceFailed = 1,  // the device or the protocol failed; its message was printed
     kExitUsage = 2,         // usage error, or a file that cannot be uploaded
     kExitTimedOut = 3,      // no answer from the device within --timeout
-    kExitInterrupted = 130  // Ctrl-C or SIGTERM: the port was closed cleanly first
+    kExitInterrupted = 130  // Ctrl-C, SIGTERM or SIGHUP: the port was closed cleanly first
 };

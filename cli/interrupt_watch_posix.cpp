@@ -20,7 +20,12 @@ InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
     sigemptyset(&state.signals);
     sigaddset(&state.signals, SIGINT);
     sigaddset(&state.signals, SIGTERM);
+    // A closed terminal or a dropped SSH link: the port is closed and the report
+    // written as after Ctrl-C.
     sigaddset(&state.signals, SIGHUP);
+    // With the terminal or the pipe gone, a write to standard output fails
+    // (EIO, EPIPE) instead of ending the program before the port is closed.
+    signal(SIGPIPE, SIG_IGN);
     // Blocked here, the signals stay blocked in every thread started from now on,
     // and sigwait below is the only place they are taken.
     pthread_sigmask(SIG_BLOCK, &state.signals, nullptr);

@@ -1,8 +1,10 @@
 #include "cli/upload_command.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/app_session.h"
@@ -79,10 +81,11 @@ CLI::App* addUploadCommand(CLI::App& app, UploadOptions& options) {
                      "and the result, for programs");
     upload
         ->add_option("--report", options.reportFile,
-                     "After the run, whatever its outcome, write a support report to FILE: "
-                     "the program and system, the file's name, size and SHA-256, the port, "
-                     "the device's report, every status and frame with its time, the outcome. "
-                     "Plain text to send to support; it names no folder of yours")
+                     "After the run, whatever its outcome (Ctrl-C, SIGTERM and SIGHUP "
+                     "included), write a support report to FILE: the program and system, "
+                     "the date and time, the options, the file's name, size and SHA-256, the "
+                     "port, the device's report, every status and frame with its time, the "
+                     "outcome. Plain text to send to support; it names no folder of yours")
         ->type_name("FILE");
     upload->add_option("FILE", options.file, "Firmware image (SVFW) or data file (SVDS)")
         ->required()
@@ -324,15 +327,40 @@ void writeReport(const UploadOptions& options, const SessionRecord& record) {
         return;
     }
     const std::string text = supportReport(record, thisMachineProgram("solvane-upload"));
+    errno = 0;
     std::FILE* out = openFileForWriting(fromUtf8(options.reportFile).c_str());
     bool written = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    int error = written ? 0 : errno;
     if (out != nullptr) {
-        written = std::fclose(out) == 0 && written;
+        const bool closed = std::fclose(out) == 0;
+        if (written && !closed) {
+            error = errno;
+        }
+        written = closed && written;
     }
-    if (!written) {
-        std::fprintf(stderr, "Error: The support report could not be written to %s.\n",
-                     options.reportFile.c_str());
+    if (written) {
+        return;
     }
+    const std::string why = "Error: The support report could not be written to " +
+                            options.reportFile + ": " +
+                            (error != 0 ? std::strerror(error) : "the write failed") + ".";
+    if (options.json) {
+        JsonUploadOutput(stdout, stderr).causedDiagnostic("report-not-written", why);
+    } else {
+        std::fprintf(stderr, "%s\n", why.c_str());
+    }
+}
+
+// The options that change how the upload runs, for the report.
+std::string optionsText(const UploadOptions& options) {
+    std::string text = "--baud " + std::to_string(options.baud) + " --timeout " +
+                       std::to_string(options.timeoutSeconds) + " --retries " +
+                       std::to_string(options.retries) + " --wait " +
+                       std::to_string(options.waitSeconds);
+    text += options.force ? " --force" : "";
+    text += options.trace ? " --trace" : "";
+    text += options.json ? " --json" : "";
+    return text;
 }
 
 int uploadExamined(const UploadOptions& options, const FileExamination& examination,
@@ -354,6 +382,7 @@ int uploadExamined(const UploadOptions& options, const FileExamination& examinat
     settings.waitsForLostPort = options.waitSeconds > 0;
     if (!settings.dataFile) {
         settings.basicStop = basicEarlyStop(examination.image);
+        settings.listedDevices = examination.image.deviceIds;
     }
     std::unique_ptr<iUploadOutput> output = makeOutput(options, examination.image);
     RecordingOutput recorded(*output, record);
@@ -365,6 +394,7 @@ int uploadExamined(const UploadOptions& options, const FileExamination& examinat
 int runUpload(const UploadOptions& options) {
     const FileExamination examination = examineUploadFile(options.file);
     SessionRecord record;
+    record.noteOptions(optionsText(options));
     record.noteFile(describeUploadFile(options.file, options.file, examination));
     const int exitCode = uploadExamined(options, examination, record);
     writeReport(options, record);

@@ -3,11 +3,14 @@
 #include <string>
 
 #include "app/adapter_texts.h"
+#include "app/file_choice_texts.h"
 #include "app/front_end_texts.h"
+#include "app/port_advice_texts.h"
 #include "cli/connection_advice.h"
 #include "cli/exit_codes.h"
 #include "engine/device_types.h"
 #include "engine/status_codes.h"
+#include "platform/port_diagnosis.h"
 
 bool isFailureStatus(uint32_t code) {
     const WideChar* message = statusMessage(code);
@@ -93,7 +96,17 @@ void UploadFlow::onConnectionStatus(uint32_t status) {
         bootloaderAbsent_ = true;
         return;
     }
-    if (isFailureStatus(status) || status == kStatusConnectionClosed) {
+    if (status == kStatusCannotConnectSafeMode) {
+        tellOtherReaders();  // the bootloader query went unanswered
+    } else if (status == kStatusIncompatibleDevice && facts_ != nullptr) {
+        const ExchangeFacts facts = facts_->exchange();
+        showNotice({"incompatible-device",
+                    wrongDeviceText(settings_.dataFile, facts.identified, facts.identity)});
+    }
+    if (status == kStatusCannotOpenPort && portNotFound()) {
+        // Not the device's failure: there was no port to reach it through.
+        close(kExitDeviceFailed, "port-not-found");
+    } else if (isFailureStatus(status) || status == kStatusConnectionClosed) {
         close(kExitDeviceFailed, "device-failed", isLineFault(status) && deviceAnswered());
     } else if (status == kStatusReadyForDataFile && settings_.dataFile &&
                phase_ == Phase::Connecting) {
@@ -118,11 +131,15 @@ void UploadFlow::onBootInfo(const BootInfo& info) {
     bootloaderAbsent_ = false;  // it has answered after all
     if (info.compatible == 0) {
         output_.status(StatusLine::Upload, kStatusFirmwareNotCompatible);
+        const std::string why = notCompatibleText(settings_.listedDevices, info.deviceId);
         if (!settings_.force) {
+            output_.causedDiagnostic("incompatible",
+                                     why + "\nIf you are sure it suits the device: add --force.");
             close(kExitDeviceFailed, "incompatible");
             return;
         }
-        output_.diagnostic("Uploading all the same, as --force asks.");
+        output_.causedDiagnostic("incompatible",
+                                 why + "\nUploading all the same, as --force asks.");
     }
     startUpload();
 }
@@ -134,6 +151,10 @@ void UploadFlow::onUploadStatus(uint32_t status) {
     output_.status(StatusLine::Upload, status);
     if (phase_ == Phase::Closing) {
         return;
+    }
+    if (status == kStatusSyncError && facts_ != nullptr) {
+        output_.causedDiagnostic("sync-error", echoMismatchAdvice(facts_->exchange()));
+        tellOtherReaders();
     }
     if (status == kStatusUploadFinished) {
         if (settings_.basicStop.stopsEarly && deviceType_ == kDeviceTypeOrlan) {
@@ -212,10 +233,12 @@ void UploadFlow::onTimeOut() {
                                            : "to answer the connection handshake";
     std::string text = "Timed out after " + std::to_string(settings_.timeoutSeconds) +
                        " s waiting for the device " + what + ".";
-    if (connecting && facts_ != nullptr) {
-        text += "\n" + unansweredConnectionAdvice(facts_->exchange());
+    if (facts_ != nullptr) {
+        text += "\n" + (connecting ? unansweredConnectionAdvice(facts_->exchange())
+                                   : unansweredUploadAdvice(facts_->exchange()));
     }
     output_.diagnostic(text);
+    tellOtherReaders();
     close(kExitTimedOut, "timed-out", deviceAnswered() && !bootloaderAbsent_);
 }
 
@@ -232,10 +255,21 @@ void UploadFlow::startUpload() {
     command_ = Command::StartUpload;
 }
 
+void UploadFlow::tellOtherReaders() {
+    if (facts_ != nullptr) {
+        showNotice(facts_->otherReaders());
+    }
+}
+
 void UploadFlow::showNotice(const PortNotice& notice) {
     if (!notice.text.empty()) {
         output_.causedDiagnostic(notice.cause, notice.text);
     }
+}
+
+bool UploadFlow::portNotFound() const {
+    return facts_ != nullptr && std::string(facts_->openFailure().cause) ==
+                                    portOpenFailureName(PortOpenFailure::NotFound);
 }
 
 bool UploadFlow::deviceAnswered() const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/line_facts.h"
 #include "cli/terminal_front_end.h"
@@ -28,6 +29,9 @@ class UploadFlow : public iNotificationHandler {
         // A slow adapter was told of already (before the upload, or in an
         // earlier attempt): a slow line is not told again.
         bool slowAdapterTold = false;
+        // The devices the firmware image lists, named when the connected one is
+        // not among them.
+        std::vector<uint32_t> listedDevices;
     };
     enum class Phase { Connecting, Uploading, Closing, Finished };
     enum class Command { None, StartUpload, Disconnect };
@@ -66,6 +70,9 @@ class UploadFlow : public iNotificationHandler {
     void onUploadStatus(uint32_t status);
     void startUpload();
     void showNotice(const PortNotice& notice);
+    // The device answered nothing, or less than was sent: name the other
+    // programs that have the port open (a diagnostic with cause other-reader).
+    void tellOtherReaders();
     // Ends the upload with this outcome: the port is closed first.
     void close(int exitCode, const char* outcome, bool retriable = false);
     // The same after a failed data transfer, which the engine ends by sending the
@@ -75,6 +82,8 @@ class UploadFlow : public iNotificationHandler {
     void stopAwaitingLeave();
     void finish();
     bool deviceAnswered() const;
+    // The last open failed because no port of that name is there.
+    bool portNotFound() const;
 
     Settings settings_;
     iUploadOutput& output_;

@@ -18,11 +18,7 @@ enum BootStatus : uint8_t {
     kBootloaderAfterRestart = 4,
 };
 
-// Identify answers with the identification word in bytes 3..6; its upper half,
-// bytes 5..6, is the device type.
-bool isIdentity(const uint8_t* frame) {
-    return isReplyTo(frame, 5, kCmdIdentify);
-}
+// The device type: the upper half of the identification word, bytes 5..6.
 uint16_t deviceTypeOf(const uint8_t* frame) {
     return replyU16(frame, 5);
 }
@@ -129,7 +125,7 @@ int BootProtocol::failConnection(uint32_t status, int nextState, int result) {
 
 int BootProtocol::onIdentity(const uint8_t* frame) {
     // Anything else may be noise from a device still starting: keep waiting.
-    if (!isIdentity(frame)) {
+    if (!isIdentityAnswer(frame)) {
         return kResultNothing;
     }
     deviceType_ = deviceTypeOf(frame);
@@ -174,10 +170,10 @@ int BootProtocol::onBootRequery(const uint8_t* frame) {
 }
 
 int BootProtocol::onDeviceId(const uint8_t* frame) {
-    if (!isIdentity(frame)) {
+    if (!isIdentityAnswer(frame)) {
         return failConnection(kStatusCommunicationError, kStateIdle, kResultNothing);
     }
-    bootInfo_.deviceId = replyU32(frame, 3);
+    bootInfo_.deviceId = identityOf(frame);
     state_ = kStateAwaitBootInfo;
     frames_.sendSubCode(kCmdGetBootInfo, kSubCode);
     return kResultNothing;
@@ -231,7 +227,7 @@ uint8_t BootProtocol::isListedByImage(uint32_t deviceId) const {
 }
 
 int BootProtocol::onDataIdentity(const uint8_t* frame) {
-    if (!isIdentity(frame)) {
+    if (!isIdentityAnswer(frame)) {
         return kResultNothing;
     }
     deviceType_ = deviceTypeOf(frame);
@@ -250,8 +246,8 @@ int BootProtocol::onDataSpeedAck(const uint8_t*) {
 
 int BootProtocol::onBlockParams(const uint8_t* frame) {
     // Sizes the answer did not carry read as 0 and are refused at the upload.
-    blockSize_ = replyU16(frame, 3);
-    chunkSize_ = replyU16(frame, 5);
+    blockSize_ = blockSizeOf(frame);
+    chunkSize_ = chunkSizeOf(frame);
     state_ = kStateIdle;
     listener_.onConnectionStatus(kStatusReadyForDataFile);
     return kResultReady;

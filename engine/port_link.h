@@ -18,7 +18,12 @@
 class PortLink final : public iSerialLink {
   public:
     static constexpr int kWriteTimeoutMs = 10000;
-    static constexpr int kReaderStopWaitMs = 10000;
+    // A reader ends within milliseconds of its stop event; one that does not
+    // (a cancelled read the system is slow to give back, seen under Wine on a
+    // busy machine) is left to close the port itself, so that a program ends
+    // within 3 s of its outcome: 1 s for the reader, at most 2 s for the
+    // output to drain.
+    static constexpr int kReaderStopWaitMs = 1000;
     static constexpr size_t kReadBufferSize = 128;
 
     PortLink(std::shared_ptr<CommandChannel> channel, PortOpener opener, FrameTrace trace);

@@ -63,6 +63,18 @@ enum class LoadOutcome {
     PayloadRejected,  // payload length out of range or payload not inside the file
 };
 
+// Where the header says the areas lie, and how long the file is: what tells a
+// file cut short from one made wrongly.
+struct FileLayout {
+    int64_t fileSize = -1;  // -1 when it cannot be told
+    uint32_t deviceIdOffset = 0;
+    uint32_t deviceIdCount = 0;
+    uint32_t recordOffset = 0;
+    uint32_t recordCount = 0;
+    uint32_t payloadOffset = 0;
+    uint32_t payloadLength = 0;
+};
+
 // The engine's in-memory copy of the upload file. Replaced as a whole by every
 // load that reads a firmware or data-file header.
 struct LoadedImage {
@@ -74,6 +86,7 @@ struct LoadedImage {
     std::vector<uint8_t> payload;
     uint32_t progressTotal = 0;
     LoadOutcome outcome = LoadOutcome::NothingLoaded;
+    FileLayout layout;  // of the last header read
 };
 
 // Loads path into image. A file that cannot be opened or has neither magic leaves

@@ -57,6 +57,18 @@ bool readPayload(std::FILE* file, int64_t fileSize, const UploadFileHeader& head
     return readFileArea(file, fileSize, header.payloadOffset, header.payloadLength, image.payload);
 }
 
+FileLayout layoutOf(std::FILE* file, const UploadFileHeader& header) {
+    FileLayout layout;
+    layout.fileSize = uploadFileSize(file);
+    layout.deviceIdOffset = header.deviceIdOffset;
+    layout.deviceIdCount = header.deviceIdCount;
+    layout.recordOffset = header.recordOffset;
+    layout.recordCount = header.recordCount;
+    layout.payloadOffset = header.payloadOffset;
+    layout.payloadLength = header.payloadLength;
+    return layout;
+}
+
 LoadOutcome loadFirmware(std::FILE* file, const UploadFileHeader& header, LoadedImage& image) {
     // The previous image goes first, so that its parts are released before the
     // new ones are allocated.
@@ -65,8 +77,9 @@ LoadOutcome loadFirmware(std::FILE* file, const UploadFileHeader& header, Loaded
     image.productCode = effectiveProductCode(header);
     image.version = header.version;
     image.progressTotal = header.progressTotal;
+    image.layout = layoutOf(file, header);
 
-    const int64_t fileSize = uploadFileSize(file);
+    const int64_t fileSize = image.layout.fileSize;
     readDeviceIds(file, fileSize, header, image);
     const bool recordsRead = readRecords(file, fileSize, header, image);
     if (!readPayload(file, fileSize, header, kMaxFirmwarePayload, image)) {
@@ -82,8 +95,9 @@ LoadOutcome loadDataFile(std::FILE* file, const UploadFileHeader& header, Loaded
     image.kind = kKindDataFile;
     image.productCode = header.productCode;
     image.version = header.version;
+    image.layout = layoutOf(file, header);
 
-    const int64_t fileSize = uploadFileSize(file);
+    const int64_t fileSize = image.layout.fileSize;
     if (!readPayload(file, fileSize, header, kMaxDataFilePayload, image)) {
         return LoadOutcome::PayloadRejected;
     }

@@ -22,6 +22,11 @@ struct PortUser {
 // users only when run by the superuser). Windows cannot tell: always empty.
 std::vector<PortUser> otherProgramsUsing(const std::string& deviceName);
 
+// The same, less the program at the other end of a pseudo-terminal (it holds
+// the pty's master, and its answers are what we wait for): the programs that may
+// be reading the device's answers away from us.
+std::vector<PortUser> otherReadersOf(const std::string& deviceName);
+
 // How far the system tells who holds a port.
 enum class HolderVisibility {
     ByProcess,  // named by process, those of other users only to the superuser (Linux)

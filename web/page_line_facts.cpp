@@ -4,6 +4,7 @@
 
 #include "app/browser_port_texts.h"
 #include "app/usb_adapter_texts.h"
+#include "engine/reply_frame.h"
 
 bool PageLineFacts::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
     const int64_t now = steadyNanoseconds();
@@ -16,6 +17,10 @@ bool PageLineFacts::noteFrame(TraceDirection direction, const uint8_t* bytes, si
         return false;
     }
     ++repliesReceived_;
+    if (isWholeReply(bytes, count) && isIdentityAnswer(bytes)) {
+        identified_ = true;
+        identity_ = identityOf(bytes);
+    }
     return holdWatch_.answerReceived(now, count, link_.baud()) && holdWatch_.finding().slow;
 }
 
@@ -31,6 +36,8 @@ ExchangeFacts PageLineFacts::exchange() const {
     facts.lastSent.assign(lastSent_.begin(), lastSent_.begin() + lastSentLength_);
     facts.framesSent = framesSent_;
     facts.repliesReceived = repliesReceived_;
+    facts.identified = identified_;
+    facts.identity = identity_;
     facts.portOpen = link_.open();
     facts.answerHold = holdWatch_.finding();
     return facts;

@@ -15,7 +15,10 @@ class PageLineFacts : public iLineFacts {
     explicit PageLineFacts(const WebSerialLink& link) : link_(link) {}
 
     // The user connects: the first exchanges of the new connection are judged.
-    void newConnection() { holdWatch_.reset(); }
+    void newConnection() {
+        holdWatch_.reset();
+        identified_ = false;
+    }
     // Every frame either way, from the drive's trace. True once a connection,
     // when this frame's exchange judged the line slow.
     bool noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
@@ -38,4 +41,6 @@ class PageLineFacts : public iLineFacts {
     size_t repliesReceived_ = 0;
     AnswerHoldWatch holdWatch_;
     bool overUsb_ = false;
+    bool identified_ = false;  // the device answered Identify in this connection
+    uint32_t identity_ = 0;
 };

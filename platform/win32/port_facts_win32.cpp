@@ -18,3 +18,7 @@ bool isRealSerialDevice(const std::string& /*deviceName*/) {
 std::vector<PortUser> otherProgramsUsing(const std::string& /*deviceName*/) {
     return {};
 }
+
+std::vector<PortUser> otherReadersOf(const std::string& /*deviceName*/) {
+    return {};
+}

@@ -134,10 +134,13 @@ TEST_F(UploaderTest, ReportsDevicesTheHandshakeRefuses) {
         uint32_t identification;
         uint8_t bootStatus;
         const char* lastLine;
+        const char* reason = "";  // the line below it on standard error, if any
     };
     const Case cases[] = {
         {"device type 4", sim::identificationWord(4, 1), sim::kStatusBootloader,
-         "Error: Cannot connect: Incompatible device"},
+         "Error: Cannot connect: Incompatible device",
+         "The connected device, 0x00040001, takes no firmware image from this program. Check "
+         "that the port is the device's.\n"},
         {"bootloader status 7", kHandset, 7, "Error: Cannot connect: Unknown device"},
         {"no bootloader", kHandset, sim::kStatusNoBootloader,
          "Bootloader not present. Firmware cannot be uploaded"},
@@ -154,6 +157,7 @@ TEST_F(UploaderTest, ReportsDevicesTheHandshakeRefuses) {
 
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(splitLines(run.out), concat(kConnected, {c.lastLine}));
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         device_->stop();
     }
 }

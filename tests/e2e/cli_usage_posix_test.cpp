@@ -151,6 +151,31 @@ TEST_F(UploaderTest, InfoDescribesTheFileAsTheDialogWould) {
     const ProgramResult text = runUploader({"info", writeFile("text.bin", {'x'})});
     EXPECT_EQ(text.exitCode, 2);
     EXPECT_TRUE(contains(text.err, "Error: This is not a valid firmware file.")) << text.err;
+    EXPECT_TRUE(contains(text.err,
+                         "text.bin: the file is shorter than the header of a firmware "
+                         "image or data file.\n"))
+        << text.err;
+}
+
+// A file cut short by a broken download is told as such, by each procedure and
+// as the verdict, with the fix.
+TEST_F(UploaderTest, InfoTellsAFileCutShort) {
+    std::vector<uint8_t> bytes = smallQuendaImage().build();
+    const std::string whole = std::to_string(bytes.size());
+    bytes.resize(bytes.size() - 100);
+    const std::string file = writeFile("cut.bin", bytes);
+
+    const ProgramResult run = runUploader({"info", file});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string reason = "the file ends at byte " + std::to_string(bytes.size()) +
+                               "; its header says " + whole + ": download it again\n";
+    EXPECT_TRUE(contains(run.out,
+                         "Upload:       streamed upload (device types 2, 3, 5, 6, 257): "
+                         "no: " +
+                             reason))
+        << run.out;
+    EXPECT_TRUE(contains(run.out, "Uploadable:   no: " + reason)) << run.out;
 }
 
 TEST_F(UploaderTest, JsonGivesOneParsableEventPerLine) {

@@ -31,6 +31,7 @@ void resetSignals(posix_spawnattr_t& attributes) {
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGHUP);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
@@ -145,6 +146,10 @@ bool RunningProgram::waitFor(const std::string& stream, const std::string& text,
         }
     }
     return true;
+}
+
+void RunningProgram::closeOutput() {
+    closeFd(outFd_);
 }
 
 void RunningProgram::sendSignal(int signal) {

@@ -32,6 +32,9 @@ class RunningProgram {
     // Standard output as collected so far.
     const std::string& outputSoFar() const { return result_.out; }
     void sendSignal(int signal);
+    // Stops reading standard output, as a closed terminal or a dropped link
+    // does: the program's further writes there fail.
+    void closeOutput();
     // Collects the rest of the output and the exit code; kills the program if it
     // is still running at the deadline.
     ProgramResult finish(std::chrono::milliseconds deadline);

@@ -1,13 +1,18 @@
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cli/interrupt_watch.h"
 #include "platform/posix/low_latency.h"
 #include "platform/posix/serial_port_posix.h"
 #include "platform/posix/sysfs_files.h"
@@ -186,3 +191,39 @@ TEST(LowLatencyTest, APseudoTerminalRefusesAndThePortStillWorks) {
 }
 
 }  // namespace
+
+// A closed terminal (SIGHUP), a stop from a service manager (SIGTERM) and Ctrl-C
+// (SIGINT) each reach the command line's watch, which closes the port as any
+// end of the run does: the adapter's low-latency flag is put back on each.
+TEST(LowLatencyTest, EverySignalThatEndsTheRunPutsTheFlagBack) {
+    for (const int signal : {SIGHUP, SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::string slavePath;
+        const int master = openPseudoTerminal(slavePath);
+        ASSERT_GE(master, 0);
+        FakeDriver driver;
+        driver.flags = kOtherFlags;
+        PortOpenResult opened =
+            openSerialDeviceWith(slavePath, 9600, driver.seams("/nonexistent/class/tty"));
+        ASSERT_NE(opened.port, nullptr) << opened.error;
+        ASSERT_EQ(driver.flags, kOtherFlags | ASYNC_LOW_LATENCY);
+
+        std::mutex lock;
+        std::condition_variable closedNow;
+        bool closed = false;
+        {
+            const InterruptWatch watch([&] {
+                opened.port->drainAndClose();
+                std::lock_guard<std::mutex> guard(lock);
+                closed = true;
+                closedNow.notify_all();
+            });
+            ASSERT_EQ(kill(getpid(), signal), 0);
+            std::unique_lock<std::mutex> guard(lock);
+            EXPECT_TRUE(
+                closedNow.wait_for(guard, std::chrono::seconds(20), [&] { return closed; }));
+        }
+        EXPECT_EQ(driver.flags, kOtherFlags);
+        close(master);
+    }
+}

@@ -17,6 +17,7 @@
 
 #include "app/port_advice_texts.h"
 #include "platform/port_diagnosis.h"
+#include "support/port_user_posix.h"
 
 extern char** environ;
 
@@ -81,6 +82,7 @@ class PseudoTerminal {
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
     const std::string& path() const { return path_; }
+    int master() const { return master_; }
 
   private:
     int master_ = -1;
@@ -111,6 +113,39 @@ TEST(PortDiagnosisTest, OtherProgramsAreNamedButNeverThisOne) {
                   ").\nThat program must let the port go first: disconnect it from the device "
                   "or close it, then try again.");
     close(own);
+}
+
+// Who may be taking the device's answers: every other program with the device
+// open, but not the one at the other end of a pseudo-terminal.
+TEST(PortDiagnosisTest, OtherReadersLeaveOutTheOtherEndOfAPseudoTerminal) {
+    PseudoTerminal terminal;
+    ASSERT_FALSE(terminal.path().empty());
+    // As the simulated device does: the master and the other end held.
+    const PortUserProcess device({"/bin/sleep", "60"}, terminal.path(), terminal.master());
+    ASSERT_TRUE(device.waitUntilOpen(terminal.path()));
+    EXPECT_TRUE(otherReadersOf(terminal.path()).empty());
+    EXPECT_EQ(otherReadersAdvice(terminal.path()), "");
+
+    const PortUserProcess reader({"/bin/cat"}, terminal.path());
+    ASSERT_TRUE(reader.waitUntilOpen(terminal.path()));
+    const std::vector<PortUser> readers = otherReadersOf(terminal.path());
+    ASSERT_EQ(readers.size(), 1u);
+    EXPECT_EQ(readers[0].processId, reader.pid());
+    EXPECT_EQ(otherReadersAdvice(terminal.path()),
+              "Another program has " + terminal.path() +
+                  " open and may be taking the device's answers: cat (process " +
+                  std::to_string(reader.pid()) + "). Stop it, then try again.");
+}
+
+TEST(PortDiagnosisTest, ModemManagerIsToldByAUdevRuleToLeaveTheAdapterAlone) {
+    EXPECT_EQ(otherReadersAdvice("/dev/ttyUSB0", {}), "");
+    EXPECT_EQ(otherReadersAdvice("/dev/ttyUSB0", {{812, "ModemManager"}, {901, "gpsd"}}),
+              "Other programs have /dev/ttyUSB0 open and may be taking the device's answers: "
+              "ModemManager (process 812), gpsd (process 901). Stop them, then try again.\n"
+              "ModemManager probes new serial adapters. To make it leave this one alone, put the "
+              "line KERNEL==\"ttyUSB0\", ENV{ID_MM_DEVICE_IGNORE}=\"1\" in the file "
+              "/etc/udev/rules.d/99-solvane-uploader.rules, run sudo udevadm control --reload, "
+              "then plug the adapter in again.");
 }
 
 // Only a machine with a serial port it can open shows this; CI containers often

@@ -2,6 +2,7 @@
 // what is shown, and the exit code, from the notifications the relay hands over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -506,3 +507,139 @@ TEST(FailureStatusTest, EveryErrorAndTheMissingBootloaderAreFailures) {
 }
 
 }  // namespace
+
+// What the port opener and the line tell, as a test sets it.
+struct GivenFacts : iLineFacts {
+    PortNotice failure;
+    PortNotice readers;
+    ExchangeFacts facts;
+    PortNotice openFailure() const override { return failure; }
+    PortNotice sharedUse() const override { return {}; }
+    PortNotice otherReaders() const override { return readers; }
+    ExchangeFacts exchange() const override { return facts; }
+};
+
+// A port that is not there is its own outcome; a port that is there but does not
+// open stays a device failure. The exit code is 1 either way.
+TEST_F(UploadFlowTest, AMissingPortEndsAsPortNotFound) {
+    struct Case {
+        const char* cause;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"not-found", "port-not-found"},
+        {"in-use", "device-failed"},
+        {"permission-denied", "device-failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        GivenFacts facts;
+        facts.failure = {c.cause, "why"};
+        output_ = RecordingOutput{};
+        flow_ = std::make_unique<UploadFlow>(settingsOf(false), output_, &facts);
+        flow_->handle(connection(kStatusOpeningPort));
+        flow_->handle(connection(kStatusCannotOpenPort));
+        EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+        flow_->handle(connection(kStatusConnectionClosed));
+        EXPECT_EQ(flow_->exitCode(), kExitDeviceFailed);
+        EXPECT_EQ(output_.outcome, c.outcome);
+        EXPECT_FALSE(flow_->retriable());
+    }
+}
+
+// Where the device answers nothing, or less than it should, the other programs
+// that have the port open are named; where it answered as it should, nobody is
+// asked.
+TEST_F(UploadFlowTest, OtherReadersAreNamedWhenTheDeviceAnswersNothing) {
+    const std::string readers = "Another program has /dev/ttyUSB0 open: cat (process 7).";
+    struct Case {
+        const char* what;
+        void (*run)(UploadFlow& flow);
+        bool named;
+    };
+    const Case cases[] = {
+        {"the handshake times out", [](UploadFlow& f) { f.onTimeOut(); }, true},
+        {"the bootloader query goes unanswered",
+         [](UploadFlow& f) { f.handle(connection(kStatusCannotConnectSafeMode)); }, true},
+        {"the upload times out",
+         [](UploadFlow& f) {
+             f.handle(bootInfo(3, 1));
+             f.takeCommand();
+             f.onTimeOut();
+         },
+         true},
+        {"a wrong echo",
+         [](UploadFlow& f) {
+             f.handle(bootInfo(3, 1));
+             f.takeCommand();
+             f.handle(upload(kStatusSyncError));
+         },
+         true},
+        {"an upload that finishes",
+         [](UploadFlow& f) {
+             f.handle(bootInfo(3, 1));
+             f.takeCommand();
+             f.handle(upload(kStatusUploadFinished));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GivenFacts facts;
+        facts.readers = {"other-reader", readers};
+        facts.facts.port = "/dev/ttyUSB0";
+        facts.facts.lastSent = {0xAA, 0x01, 0x01};
+        output_ = RecordingOutput{};
+        flow_ = std::make_unique<UploadFlow>(settingsOf(false), output_, &facts);
+        flow_->handle(connection(kStatusConnecting));
+        c.run(*flow_);
+        const bool named = std::find(output_.diagnostics.begin(), output_.diagnostics.end(),
+                                     readers) != output_.diagnostics.end();
+        EXPECT_EQ(named, c.named);
+    }
+}
+
+// Below "Error: RC4 synchronization error": the frame whose echo was wrong, at
+// which speed, and what to check.
+TEST_F(UploadFlowTest, AWrongEchoIsExplainedBelowItsStatus) {
+    GivenFacts facts;
+    facts.facts.lastSent = {0xAA, 0x04, 0x18, 0x01, 0xED, 0x13};
+    facts.facts.baud = 115200;
+    flow_ = std::make_unique<UploadFlow>(settingsOf(false), output_, &facts);
+    flow_->handle(connection(kStatusConnecting));
+    flow_->handle(bootInfo(3, 1));
+    take();
+    flow_->handle(upload(kStatusSyncError));
+    EXPECT_EQ(output_.statuses.back(), kStatusSyncError);
+    ASSERT_EQ(output_.diagnostics.size(), 1u);
+    EXPECT_EQ(output_.diagnostics[0],
+              "The device answered the last frame sent (AA 04 18 01 ED 13) at 115200 baud with an "
+              "echo other than the one the file holds: bytes were lost or changed on the line, or "
+              "another program took some of them.\nCheck that the cable is plugged in firmly at "
+              "both ends and that no other program uses the port, then connect and upload again.");
+    EXPECT_EQ(take(), UploadFlow::Command::Disconnect);
+}
+
+// An image for another device names the devices it lists and the connected one;
+// without --force the fix is --force, with it the upload goes on.
+TEST_F(UploadFlowTest, AnImageForAnotherDeviceNamesBothAndForce) {
+    const std::string why =
+        "This file is for Orlan controller (0x00010007), 0x00990001; the connected device is "
+        "Pelmar controller (0x00030001). Choose the file made for this device.\n";
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force);
+        UploadFlow::Settings settings = settingsOf(false, force);
+        settings.listedDevices = {0x00010007, 0x00990001};
+        output_ = RecordingOutput{};
+        flow_ = std::make_unique<UploadFlow>(settings, output_);
+        Notification info = bootInfo(3, 0);
+        info.info.deviceId = 0x00030001;
+        flow_->handle(info);
+        ASSERT_EQ(output_.diagnostics.size(), 1u);
+        EXPECT_EQ(output_.diagnostics[0],
+                  why + (force ? "Uploading all the same, as --force asks."
+                               : "If you are sure it suits the device: add --force."));
+        EXPECT_EQ(take(),
+                  force ? UploadFlow::Command::StartUpload : UploadFlow::Command::Disconnect);
+    }
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_choice_texts.h"
 #include "app/file_examination.h"
 #include "app/front_end_texts.h"
 #include "sim/image_builder.h"
@@ -49,8 +50,8 @@ TEST(FileExaminationTest, GivesTheVerdictTheStatusAndTheReasonApart) {
          kNotValidFileText, "Error: @ cannot be uploaded: "},
         {"stars.dat", true, sim::buildDataFile({1, 2, 3, 4}), FileVerdict::DataFile, nullptr, ""},
         {"empty.dat", true, sim::buildDataFile({}), FileVerdict::NotValid, kNotValidFileText,
-         "Error: @ cannot be uploaded: the data is empty, larger than a handset holds, or lies "
-         "outside the file."},
+         "Error: @ cannot be uploaded: its header says it holds no data: the file is damaged; "
+         "download it again."},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -82,6 +83,75 @@ TEST(FileExaminationTest, GivesTheVerdictTheStatusAndTheReasonApart) {
         if (examination.header == HeaderCheck::Ok) {
             EXPECT_EQ(refusal,
                       "Error: " + utf8Path + " cannot be uploaded: " + examination.reason + ".");
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+Bytes withPayloadLength(Bytes file, uint32_t length) {
+    for (int i = 0; i < 4; ++i) {
+        file[40 + i] = static_cast<uint8_t>(length >> (8 * i));
+    }
+    return file;
+}
+
+Bytes cutAt(Bytes file, size_t size) {
+    file.resize(size);
+    return file;
+}
+
+// Each way a file is refused has its own reason (and its fix), in words for the
+// kind of file it is; the status stays the system's own.
+TEST(FileExaminationTest, EachRefusalSaysWhatIsWrongAndWhatToDo) {
+    sim::FirmwareImageBuilder streamed;
+    streamed.productCode(2).deviceId(0x00020001).byteRecordA(1).valueRecord32(0x01020304);
+    const Bytes firmware = firmwareImage(true);
+    const Bytes data = sim::buildDataFile(Bytes(4000, 0x11));
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const WideChar* status;
+        std::string line;  // below the status, after "name: "
+    };
+    const Case cases[] = {
+        {"empty.bin", {}, kNotValidFileText, "the file is empty (0 bytes): download it again."},
+        {"cut.bin", cutAt(firmware, firmware.size() - 2), kNotValidFileText,
+         "the file ends at byte " + std::to_string(firmware.size() - 2) + "; its header says " +
+             std::to_string(firmware.size()) + ": download it again."},
+        {"cut.dat", cutAt(data, 1000), kNotValidFileText,
+         "the file ends at byte 1000; its header says " + std::to_string(data.size()) +
+             ": download it again."},
+        {"huge.bin", withPayloadLength(firmware, kMaxFirmwarePayload + 1), kNotValidFileText,
+         "its header gives a payload of 1048575 bytes, more than the 1048574 bytes a firmware "
+         "image may hold: the file is damaged; download it again."},
+        {"huge.dat", withPayloadLength(data, kMaxDataFilePayload + 1), kNotValidFileText,
+         "its header gives 67108865 bytes of data, more than the 67108864 bytes a handset holds: "
+         "the file is damaged; download it again."},
+        {"no-data.dat", withPayloadLength(data, 0), kNotValidFileText,
+         "its header says it holds no data: the file is damaged; download it again."},
+        {"outside.bin", withPayloadLength(streamed.build(), 2), kNotValidFileText,
+         "record 2 (ValueRecord) refers to bytes outside the payload."},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string path = folder.write(c.name, c.bytes);
+        const FileExamination examination = examineUploadFile(path.c_str());
+        ASSERT_NE(fileRefusalStatus(examination), nullptr);
+        EXPECT_EQ(std::u16string(fileRefusalStatus(examination)), std::u16string(c.status));
+        EXPECT_EQ(fileRefusalLine(examination, c.name, FileFacts()),
+                  std::string(c.name) + ": " + c.line);
+        // The command line: the status and the path, the same reason below.
+        const std::string utf8Path = toUtf8(path);
+        const std::string refusal = refusalText(examination, utf8Path);
+        if (examination.header != HeaderCheck::Ok) {
+            EXPECT_EQ(refusal,
+                      toUtf8(c.status) + " (" + utf8Path + ")\n" + utf8Path + ": " + c.line);
+        } else {
+            EXPECT_EQ(refusal, "Error: " + utf8Path + " cannot be uploaded: " + c.line);
         }
     }
 }

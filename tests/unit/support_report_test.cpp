@@ -4,6 +4,7 @@
 // names the user's folders.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -189,6 +190,32 @@ TEST(SupportReportTest, EachSessionShowsWhatItSaw) {
           "   +0.299 s  115200 sent  AA 02 01 2B", "  ... 400 frames left out ...",
           "   +0.700 s  115200 sent  AA 02 02 BC", "   +0.999 s  115200 sent  AA 02 03 E7"},
          {"AA 02 01 2C", "AA 02 02 BB"}},
+        {"a data file, whose connection has no bootloader report",
+         [](FakeSession& s) {
+             RecordedFile file = firmwareFile();
+             file.name = "stars.dat";
+             file.kind = kKindDataFile;
+             s.record.noteFile(file);
+             s.record.noteOptions("--baud 9600 --timeout 30 --retries 0 --wait 0 --force");
+             s.record.notePort(adapter());
+             s.record.noteIdentity(0x00020001);
+             s.record.noteBlockParams(2048, 512);
+         },
+         {"Began:        ", "Options:      --baud 9600 --timeout 30 --retries 0 --wait 0 --force\n",
+          "Kind:         data file (SVDS)",
+          "For:          astronomical data for the Quenda handset", "Device\n",
+          "Identity:     0x00020001, device type 2 (Quenda handset) (its answer to Identify)",
+          "Boot report:  block size 2048, chunk size 512 (its answer to GetBootInfo)"},
+         {"Product:", "Version:", "no report from the device's bootloader"}},
+        {"a firmware connection that ended after Identify",
+         [](FakeSession& s) {
+             s.record.noteFile(firmwareFile());
+             s.record.noteIdentity(0x00010007);
+             s.record.noteBlockParams(1, 2);  // not read on a firmware image's connection
+         },
+         {"Identity:     0x00010007, device type 1 (Orlan controller) (its answer to Identify)",
+          "no report from the device's bootloader"},
+         {"Boot report:", "Options:"}},
         {"a slow adapter whose driver kept its latency timer",
          [](FakeSession& s) {
              finishedUpload(s);
@@ -253,6 +280,86 @@ TEST(SupportReportTest, NamesNoFolderOfTheUser) {
     EXPECT_NE(report.find("Name:         quenda-1.4.bin"), std::string::npos) << report;
     EXPECT_NE(report.find("Name:         ~/dev/ttyLink"), std::string::npos) << report;
     EXPECT_NE(report.find("held by minicom (<user>, process 4711)"), std::string::npos) << report;
+}
+
+// A short user name of hex letters is hidden where the report quotes a text
+// (a path, a line shown, the system), never in the frames, the words in hex or
+// a run of bytes in hex inside a line shown.
+TEST(SupportReportTest, ShortHexLetterNamesAreHiddenOnlyInQuotedText) {
+    for (const char* name : {"ab", "ad", "be", "ca", "de", "ed", "fe"}) {
+        SCOPED_TRACE(name);
+        const std::string user = name;
+        const std::string upper = {static_cast<char>(std::toupper(user[0])),
+                                   static_cast<char>(std::toupper(user[1]))};
+        const auto byte = static_cast<uint8_t>(std::stoul(user, nullptr, 16));
+        FakeSession session;
+        RecordedFile file = firmwareFile();
+        file.name = "fw-" + user + ".bin";
+        session.record.noteFile(file);
+        SerialPortInfo port;
+        port.name = "/home/" + user + "/ttyLink";
+        port.description = "a link made by " + user;
+        session.record.notePort(port);
+        session.record.notePortOpened(port.name, 9600);
+        session.record.noteFrame(TraceDirection::Received,
+                                 Bytes{0x55, 0x05, 0x01, byte, byte, byte, 0x00}.data(), 7, 9600);
+        BootInfo info;
+        info.deviceId = 0x00020000u | byte << 8 | byte;
+        info.bootMode = 3;
+        info.reportWord = 0x01000000u | byte;
+        info.reportByte = byte;
+        session.record.noteBootInfo(kStatusReadyToUpload, info);
+        session.record.noteExplanation(
+            StatusLine::Upload, "The last frame sent (AA 02 " + upper + " 01) is unanswered; " +
+                                    upper + " 03 " + upper + " too. Held by " + user + ".");
+        ReportProgram program;
+        program.name = "solvane-upload";
+        program.system = "Linux 6.1 (" + user + ")";
+        program.homeFolder = "/home/" + user;
+        program.userName = user;
+
+        const std::string report = supportReport(session.record, program);
+
+        const std::string hex = upper + " " + upper + " " + upper;
+        EXPECT_NE(report.find("recv  55 05 01 " + hex + " 00\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("Identity:     0x0002" + upper + upper), std::string::npos) << report;
+        EXPECT_NE(report.find("word 0x010000" + upper + ", byte 0x" + upper), std::string::npos)
+            << report;
+        EXPECT_NE(report.find("(AA 02 " + upper + " 01) is unanswered; " + upper + " 03 " + upper +
+                              " too. Held by <user>."),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find("Name:         ~/ttyLink"), std::string::npos) << report;
+        EXPECT_NE(report.find("Adapter:      a link made by <user>"), std::string::npos) << report;
+        EXPECT_NE(report.find("System:       Linux 6.1 (<user>)"), std::string::npos) << report;
+        // Part of a longer word: a name, not the user's.
+        EXPECT_NE(report.find("Name:         fw-" + user + ".bin"), std::string::npos) << report;
+        EXPECT_EQ(report.find("/home/"), std::string::npos) << report;
+        EXPECT_EQ(report.find("<user> <user>"), std::string::npos) << report;
+    }
+}
+
+TEST(SupportReportTest, TheWallClockInUtcWithTheLocalOffset) {
+    struct Case {
+        WallClock moment;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{1799125270, 3600, true}, "2027-01-05 05:01:10 UTC (local time UTC+01:00)"},
+        {{0, -9 * 3600 - 1800, true}, "1970-01-01 00:00:00 UTC (local time UTC-09:30)"},
+        {{1799125270, 0, true}, "2027-01-05 05:01:10 UTC (local time UTC+00:00)"},
+        {{1799125270, 0, false}, "not known"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wallClockText(c.moment), c.text);
+    }
+    // A record made without one tells when it was made.
+    FakeSession session;
+    EXPECT_TRUE(session.record.snapshot().startedAt.known);
+    SessionRecord given([] { return uint64_t{0}; }, {1799125270, 3600, true});
+    EXPECT_NE(supportReport(given, ReportProgram())
+                  .find("Began:        2027-01-05 05:01:10 UTC (local time UTC+01:00)\n"),
+              std::string::npos);
 }
 
 TEST(SupportReportTest, TakesTheLastPartOfAPathAndHidesOnlyWholeNames) {

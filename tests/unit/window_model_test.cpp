@@ -12,6 +12,7 @@
 #include "app/file_choice_texts.h"
 #include "app/front_end_texts.h"
 #include "app/line_facts.h"
+#include "app/port_advice_texts.h"
 #include "app/window_model.h"
 #include "engine/status_codes.h"
 #include "util/utf.h"
@@ -46,10 +47,12 @@ class ScriptedLine : public iLineFacts {
   public:
     PortNotice openFailure() const override { return failure; }
     PortNotice sharedUse() const override { return shared; }
+    PortNotice otherReaders() const override { return readers; }
     ExchangeFacts exchange() const override { return facts; }
 
     PortNotice failure;
     PortNotice shared;
+    PortNotice readers;
     ExchangeFacts facts;
 };
 
@@ -437,6 +440,10 @@ TEST(WindowModelTest, ConnectingStatusesAndTheDevicesReport) {
     const std::string why = "There is no port /dev/ttyUSB9.\nPlug the adapter in.";
     const std::string shared = "Warning: other programs have /dev/ttyUSB0 open without a lock.";
     const std::string upload18 = statusText(kStatusFirmwareNotCompatible);
+    // The image chosen lists no device; the line below names the connected one.
+    const std::string notListed =
+        "This file lists no device; the connected device is Orlan controller (0x00010007). "
+        "Choose the file made for this device.";
     const Case cases[] = {
         {"connect at 9600",
          {firmware(), kForgetCommands, kConnect},
@@ -491,19 +498,19 @@ TEST(WindowModelTest, ConnectingStatusesAndTheDevicesReport) {
         {"boot 1", {firmware(), bootInfo(1, 1), kForgetCommands}, atStepTwo().port(statusText(14))},
         {"boot 1, incompatible",
          {firmware(), bootInfo(1, 0), kForgetCommands},
-         atStepTwo().port(statusText(14)).upload(upload18)},
+         atStepTwo().port(statusText(14)).upload(upload18, notListed).report("U")},
         {"boot 2",
          {firmware(), bootInfo(2, 1), kForgetCommands},
          atStepThree().port(statusText(16))},
         {"boot 2, incompatible",
          {firmware(), bootInfo(2, 0), kForgetCommands},
-         atStepTwo().port(statusText(16)).upload(upload18)},
+         atStepTwo().port(statusText(16)).upload(upload18, notListed).report("U")},
         {"boot 3",
          {firmware(), bootInfo(3, 1), kForgetCommands},
          atStepThree().port(statusText(15))},
         {"boot 4, incompatible",
          {firmware(), bootInfo(4, 0), kForgetCommands},
-         atStepTwo().port(statusText(15)).upload(upload18)},
+         atStepTwo().port(statusText(15)).upload(upload18, notListed).report("U")},
         {"step 2's Disconnect",
          {firmware(), kForgetCommands, kDisconnect},
          atStepTwo().commands("disconnect")},
@@ -796,6 +803,82 @@ TEST(WindowModelTest, TheProgressBarsRange) {
                      (c.progress.shown ? " shown" : " not shown"));
         EXPECT_EQ(c.progress.barMaximum(), c.maximum);
         EXPECT_EQ(c.progress.barValue(), c.value);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+const char kReaders[] = "Another program has /dev/ttyUSB0 open: cat (process 7).";
+
+Act readersAre(const std::string& text) {
+    return [text](Rig& rig) { rig.line.readers = {"other-reader", text}; };
+}
+Act identifiedAs(uint32_t identity) {
+    return [identity](Rig& rig) {
+        rig.line.facts.identified = true;
+        rig.line.facts.identity = identity;
+    };
+}
+Act firmwareListing(std::vector<uint32_t> devices) {
+    CheckedFile file = uploadable(kKindFirmware);
+    file.examination.image.deviceIds = std::move(devices);
+    return choose(file);
+}
+
+// What went wrong is told below its status: another reader where the device
+// answered nothing or less than it should, the wrong echo, the device a file is
+// not for.
+TEST(WindowModelTest, WhatWentWrongIsToldBelowItsStatus) {
+    ExchangeFacts echoed;
+    echoed.baud = 115200;
+    echoed.lastSent = kLastSent;
+    const std::string echo = echoMismatchAdvice(echoed);
+    struct Case {
+        const char* name;
+        std::vector<Act> acts;
+        std::string portDetail;
+        std::string uploadDetail;
+    };
+    const Case cases[] = {
+        {"the bootloader query unanswered, another reader",
+         {firmware(), readersAre(kReaders), kConnect, connection(7)},
+         kReaders,
+         ""},
+        {"the bootloader query unanswered, nobody else",
+         {firmware(), kConnect, connection(7)},
+         "",
+         ""},
+        {"a wrong echo", {firmware(), bootInfo(3, 1), kUpload, uploadStatus(21)}, "", echo},
+        {"a wrong echo, another reader",
+         {firmware(), readersAre(kReaders), bootInfo(3, 1), kUpload, uploadStatus(21)},
+         "",
+         echo + "\n" + kReaders},
+        {"silent during the upload, another reader",
+         {firmware(), readersAre(kReaders), bootInfo(3, 1), tickAt(1000), kUpload, tickAt(11000)},
+         "",
+         silentDeviceHint(10, kLastSent.data(), kLastSent.size(), 115200) + "\n" + kReaders},
+        {"a data file for a controller",
+         {dataFile(), identifiedAs(kOrlan), kConnect, connection(9)},
+         "An astronomical data file goes to the Quenda handset only; the connected device is "
+         "Orlan controller (0x00010007). Connect the handset, or choose a firmware image for this "
+         "device.",
+         ""},
+        {"an image for another device",
+         {firmwareListing({kQuenda, 0x00990001}), bootInfo(3, 0, kOrlan)},
+         "",
+         "This file is for Quenda handset (0x00020001), 0x00990001; the connected device is Orlan "
+         "controller (0x00010007). Choose the file made for this device."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        for (const Act& act : c.acts) {
+            act(rig);
+        }
+        EXPECT_EQ(rig.model.state().portDetail, c.portDetail);
+        EXPECT_EQ(rig.model.state().uploadDetail, c.uploadDetail);
     }
 }
 
