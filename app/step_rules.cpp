@@ -1,5 +1,6 @@
 #include "app/step_rules.h"
 
+#include "engine/device_table.h"
 #include "engine/status_codes.h"
 
 namespace {
@@ -36,11 +37,10 @@ int stepAfterUploadStatus(uint32_t status) {
 
 BootInfoView viewOfBootInfo(const BootInfo& info) {
     BootInfoView view{};
-    // A bootMode below 2 means no bootloader: the upload cannot start.
-    view.connectionStatus = info.bootMode < 2    ? kStatusBootloaderNotPresent
-                            : info.bootMode == 2 ? kStatusReadyToUploadSafeMode
-                                                 : kStatusReadyToUpload;
+    view.connectionStatus = bootModeStatus(info.bootMode);
     view.notCompatible = info.compatible == 0;
-    view.step = !view.notCompatible && info.bootMode >= 2 ? kStepUpload : kStepUnchanged;
+    // Without a bootloader the upload cannot start.
+    const bool bootloader = bootModeMeaning(info.bootMode) != BootMode::NoBootloader;
+    view.step = !view.notCompatible && bootloader ? kStepUpload : kStepUnchanged;
     return view;
 }

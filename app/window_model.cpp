@@ -6,7 +6,7 @@
 #include "app/status_text.h"
 #include "app/step_rules.h"
 #include "app/support_report.h"
-#include "engine/device_types.h"
+#include "engine/device_table.h"
 #include "engine/status_codes.h"
 
 // The model's state, its steps and lines, and what the relay tells it. The
@@ -162,7 +162,8 @@ void WindowModel::showConnectionStatus(uint32_t status) {
 
 void WindowModel::showBootInfo(uint32_t /*value*/, const BootInfo& info) {
     const BootInfoView view = viewOfBootInfo(info);
-    basicUploadRan_ = (info.deviceId >> 16) == kDeviceTypeOrlan;
+    const DeviceFacts* device = deviceFacts(deviceTypeOf(info.deviceId));
+    basicUploadRan_ = device != nullptr && device->procedure == UploadProcedure::Basic;
     state_.connectionStatus = statusMessageText(view.connectionStatus);
     if (view.notCompatible) {
         state_.uploadStatus = statusMessageText(kStatusFirmwareNotCompatible);

@@ -76,9 +76,9 @@ if(SOLVANE_TESTS)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   set(SOLVANE_WEB_UNIT_TESTS
-    data_transfer device_core dispatcher file_examination firmware_check firmware_upload
-    front_end_texts handshake image_builder reply_assembler request_frames text_helpers
-    silence_watch upload_file utf version_titles sha256 support_report window_model)
+    data_transfer device_core device_table dispatcher file_examination firmware_check
+    firmware_upload front_end_texts handshake image_builder reply_assembler request_frames
+    text_helpers silence_watch upload_file utf version_titles sha256 support_report window_model)
   set(web_test_sources "")
   foreach(name IN LISTS SOLVANE_WEB_UNIT_TESTS)
     list(APPEND web_test_sources tests/unit/${name}_test.cpp)

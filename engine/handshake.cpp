@@ -3,7 +3,7 @@
 // move the line to 115200 baud. Counted in heartbeat ticks, never in clock time.
 #include "engine/boot_commands.h"
 #include "engine/boot_protocol.h"
-#include "engine/device_types.h"
+#include "engine/device_table.h"
 #include "engine/reply_frame.h"
 #include "engine/status_codes.h"
 
@@ -18,13 +18,9 @@ enum BootStatus : uint8_t {
     kBootloaderAfterRestart = 4,
 };
 
-// Identify answers with the identification word in bytes 3..6; its upper half,
-// bytes 5..6, is the device type.
+// Identify answers with the identification word in bytes 3..6.
 bool isIdentity(const uint8_t* frame) {
     return isReplyTo(frame, 5, kCmdIdentify);
-}
-uint16_t deviceTypeOf(const uint8_t* frame) {
-    return replyU16(frame, 5);
 }
 
 bool isBootQueryAnswer(const uint8_t* frame) {
@@ -127,13 +123,18 @@ int BootProtocol::failConnection(uint32_t status, int nextState, int result) {
     return result;
 }
 
+void BootProtocol::identify(const uint8_t* frame) {
+    deviceType_ = deviceTypeOf(replyU32(frame, 3));
+    device_ = deviceFacts(deviceType_);
+}
+
 int BootProtocol::onIdentity(const uint8_t* frame) {
     // Anything else may be noise from a device still starting: keep waiting.
     if (!isIdentity(frame)) {
         return kResultNothing;
     }
-    deviceType_ = deviceTypeOf(frame);
-    if (!isFirmwareDeviceType(deviceType_)) {
+    identify(frame);
+    if (device_ == nullptr) {
         return failConnection(kStatusIncompatibleDevice, state_, kResultDisconnect);
     }
     state_ = kStateAwaitBootQuery;
@@ -190,7 +191,7 @@ int BootProtocol::onBootInfoReply(const uint8_t* frame) {
     bootInfo_.reportByte = replyByte(frame, 3);
     bootInfo_.reportWord = replyU32(frame, 4);
     bootInfo_.compatible = isListedByImage(bootInfo_.deviceId);
-    if (deviceType_ == kDeviceTypeOrlan) {
+    if (!device_->raisesSpeed) {
         state_ = kStateIdle;
         return reportBootInfo();
     }
@@ -215,9 +216,7 @@ int BootProtocol::onTransferParams(const uint8_t* frame) {
 }
 
 int BootProtocol::reportBootInfo() {
-    const uint32_t status =
-        bootInfo_.bootMode == kSafeMode ? kStatusReadyToUploadSafeMode : kStatusReadyToUpload;
-    listener_.onBootInfo(status, bootInfo_);
+    listener_.onBootInfo(bootModeStatus(bootInfo_.bootMode), bootInfo_);
     return kResultReady;
 }
 
@@ -234,8 +233,8 @@ int BootProtocol::onDataIdentity(const uint8_t* frame) {
     if (!isIdentity(frame)) {
         return kResultNothing;
     }
-    deviceType_ = deviceTypeOf(frame);
-    if (deviceType_ != kDeviceTypeQuenda) {
+    identify(frame);
+    if (device_ == nullptr || !device_->takesDataFile) {
         return failConnection(kStatusIncompatibleDevice, state_, kResultDisconnect);
     }
     state_ = kStateAwaitDataSpeedAck;
