@@ -246,6 +246,9 @@ void writeEvent(std::string& out, const RecordedEvent& event, bool shownBelow) {
             out += "progress, last shown " + timeText(event.untilMs) + ": " +
                    progressText(event.code, event.total) + "\n";
             break;
+        case RecordedEvent::Kind::RefusedAction:
+            out += "refused: " + event.text + "\n";
+            break;
     }
 }
 

@@ -17,8 +17,19 @@ namespace {
 
 // The keyboard goes on with the new step's first control, not with whatever
 // follows the button that was just disabled.
-constexpr FocusTarget kFirstOfStep[kStepCount] = {FocusTarget::OpenFile, FocusTarget::Port,
-                                                  FocusTarget::Upload, FocusTarget::Finish};
+FocusTarget firstOfStep(Step step) {
+    switch (step) {
+        case Step::SelectFile:
+            break;
+        case Step::Connect:
+            return FocusTarget::Port;
+        case Step::Upload:
+            return FocusTarget::Upload;
+        case Step::Finished:
+            return FocusTarget::Finish;
+    }
+    return FocusTarget::OpenFile;
+}
 
 // Each status line's fields in the state, in the order of StatusLine.
 struct LineFields {
@@ -36,30 +47,34 @@ constexpr LineFields kLineFields[] = {
 WindowModel::WindowModel(iBootLoaderControl& engine, const iLineFacts& line, iWindowView& view,
                          uint64_t quietLimitMs)
     : engine_(engine), line_(line), view_(view), silence_(quietLimitMs) {
-    enterStep(kStepSelectFile);
+    enterStep(Step::SelectFile);
 }
 
-void WindowModel::applyStep(int index) {
-    state_.step = index + 1;
+void WindowModel::applyStep(Step step) {
+    state_.step = step;
     EnabledControls& on = state_.enabled;
-    on.openFile = stepEnables(index, StepRole::OpenFile);
-    on.port = stepEnables(index, StepRole::Port);
-    on.connect = stepEnables(index, StepRole::Connect);
-    on.disconnect = stepEnables(index, StepRole::Disconnect);
-    on.speed = stepEnables(index, StepRole::SpeedBox);
-    on.upload = stepEnables(index, StepRole::Upload);
-    on.finish = stepEnables(index, StepRole::Finish);
-    updateReportOffered();
+    on.openFile = stepEnables(step, StepRole::OpenFile) && !checkingFile_;
+    on.port = stepEnables(step, StepRole::Port);
+    on.connect = stepEnables(step, StepRole::Connect);
+    on.disconnect = stepEnables(step, StepRole::Disconnect);
+    on.speed = stepEnables(step, StepRole::SpeedBox);
+    on.upload = stepEnables(step, StepRole::Upload);
+    on.finish = stepEnables(step, StepRole::Finish);
+    // At step 3 only while the upload's failure is shown: the user may end a
+    // connection that cannot go on.
+    if (step == Step::Upload && (lineLost_ || silence_.hinted())) {
+        on.disconnect = true;
+    }
 }
 
-void WindowModel::enterStep(int index) {
-    applyStep(index);
-    moveFocus(kFirstOfStep[index]);
+void WindowModel::enterStep(Step step) {
+    applyStep(step);
+    moveFocus(firstOfStep(step));
 }
 
-void WindowModel::moveToStep(int index) {
-    if (index != kStepUnchanged) {
-        enterStep(index);
+void WindowModel::moveToStep(std::optional<Step> step) {
+    if (step) {
+        enterStep(*step);
     }
 }
 
@@ -82,10 +97,20 @@ std::string* WindowModel::detailOf(StatusLine line) {
     return &(state_.*kLineFields[static_cast<size_t>(line)].detail);
 }
 
+void WindowModel::writeLine(StatusLine line, const std::string& text) {
+    *statusOf(line) = text;
+}
+
 void WindowModel::setStatus(StatusLine line, uint32_t status) {
-    *statusOf(line) = statusMessageText(status);
+    writeLine(line, statusMessageText(status));
     if (record_ != nullptr) {
         record_->noteStatus(line, status);
+    }
+}
+
+void WindowModel::refused(const char* action, const char* why) {
+    if (record_ != nullptr) {
+        record_->noteRefusedAction(std::string(action) + ": " + why);
     }
 }
 
@@ -101,7 +126,7 @@ void WindowModel::setDetail(StatusLine line, const std::string& text, DetailKind
     if (record_ != nullptr) {
         record_->noteExplanation(line, forRecord(text));
     }
-    updateReportOffered();
+    updateErrorDetails();
 }
 
 std::string WindowModel::forRecord(const std::string& text) const {
@@ -117,7 +142,7 @@ std::string WindowModel::forRecord(const std::string& text) const {
     return kept;
 }
 
-void WindowModel::updateReportOffered() {
+void WindowModel::updateErrorDetails() {
     const auto explainsError = [this](StatusLine line) {
         return detailKinds_[static_cast<size_t>(line)] == DetailKind::Error;
     };
@@ -125,8 +150,6 @@ void WindowModel::updateReportOffered() {
     errors.file = explainsError(StatusLine::File);
     errors.port = explainsError(StatusLine::Connection);
     errors.upload = explainsError(StatusLine::Upload);
-    state_.reportOffered =
-        state_.step == kStepFinished + 1 || errors.file || errors.port || errors.upload;
 }
 
 void WindowModel::showFileStatus(uint32_t status) {
@@ -143,12 +166,13 @@ void WindowModel::showConnectionStatus(uint32_t status) {
     setStatus(StatusLine::Connection, status);
     // A connection status during an upload means the line is gone or closed;
     // after a lost line the user connects again.
-    const bool lineWasLost = portFailed_ || silence_.hinted();
+    const bool lineWasLost = lineLost_ || silence_.hinted();
     if (silence_.hinted()) {
         setDetail(StatusLine::Upload, std::string(), DetailKind::None);
     }
     setUploadRunning(false);
     endLineWatch();
+    lineLost_ = false;
     if (status == kStatusCannotOpenPort) {
         setDetail(StatusLine::Connection, line_.openFailure().text, DetailKind::Error);
     } else if (status == kStatusConnecting) {
@@ -156,7 +180,12 @@ void WindowModel::showConnectionStatus(uint32_t status) {
         // the device's answers.
         setDetail(StatusLine::Connection, line_.sharedUse().text, DetailKind::Note);
     }
-    moveToStep(lineWasLost ? kStepConnect : stepAfterConnectionStatus(status));
+    if (lineWasLost) {
+        enterStep(Step::Connect);
+    } else {
+        refreshControls();
+        moveToStep(stepAfterConnectionStatus(status));
+    }
     publish();
 }
 
@@ -164,13 +193,13 @@ void WindowModel::showBootInfo(uint32_t /*value*/, const BootInfo& info) {
     const BootInfoView view = viewOfBootInfo(info);
     const DeviceFacts* device = deviceFacts(deviceTypeOf(info.deviceId));
     basicUploadRan_ = device != nullptr && device->procedure == UploadProcedure::Basic;
-    state_.connectionStatus = statusMessageText(view.connectionStatus);
-    if (view.notCompatible) {
-        state_.uploadStatus = statusMessageText(kStatusFirmwareNotCompatible);
-    }
+    writeLine(StatusLine::Connection, statusMessageText(view.connectionStatus));
     if (record_ != nullptr) {
         // As shown: the relay's value is not the status the window shows.
         record_->noteBootInfo(view.connectionStatus, info);
+    }
+    if (view.notCompatible) {
+        setStatus(StatusLine::Upload, kStatusFirmwareNotCompatible);
     }
     moveToStep(view.step);
     publish();
@@ -182,12 +211,13 @@ void WindowModel::showUploadStatus(uint32_t status) {
     }
     setStatus(StatusLine::Upload, status);
     if (silence_.hinted()) {
-        // The upload ended: Disconnect is no longer offered in its place.
+        // The upload ended: the silence is no longer worth a word.
         setDetail(StatusLine::Upload, std::string(), DetailKind::None);
-        applyStep(state_.step - 1);
     }
     setUploadRunning(false);
     endLineWatch();
+    // Disconnect stays offered only while a lost port's line is shown.
+    refreshControls();
     if (status == kStatusUploadFinished) {
         // The last count can come before the last record (a basic upload counts
         // its StepRecords): done is done.
@@ -200,7 +230,7 @@ void WindowModel::showUploadStatus(uint32_t status) {
 }
 
 void WindowModel::showProgress(uint32_t done, uint32_t total) {
-    state_.uploadStatus = progressText(done, total);
+    writeLine(StatusLine::Upload, progressText(done, total));
     state_.progress = {std::min(done, total), total, true};
     if (record_ != nullptr) {
         record_->noteProgress(done, total);
@@ -211,7 +241,7 @@ void WindowModel::showProgress(uint32_t done, uint32_t total) {
 void WindowModel::showRecordsNotSent() {
     // Only the basic upload (the Orlan controller's) stops at a record; which
     // upload ran is known from the device that answered.
-    if (state_.dataFile || !earlyStop_.stopsEarly || !basicUploadRan_) {
+    if (dataFile_ || !earlyStop_.stopsEarly || !basicUploadRan_) {
         return;
     }
     setDetail(StatusLine::Upload,

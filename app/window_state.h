@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/step_rules.h"
+
 struct ProgressView {
     uint32_t done = 0;
     uint32_t total = 0;
@@ -45,9 +47,8 @@ enum class FocusTarget { OpenFile, Port, Upload, Finish, Disconnect };
 const char* focusTargetName(FocusTarget target);  // "openFile", "port", ...
 
 struct WindowState {
-    int step = 1;  // 1 to 4
+    Step step = Step::SelectFile;
     EnabledControls enabled;
-    std::string fileName;  // the chosen file as the user knows it
     std::string fileStatus;
     std::string fileDetail;       // the file being read, or why it was refused
     std::string portDescription;  // the port chosen, as the window names it
@@ -60,14 +61,10 @@ struct WindowState {
     FocusTarget focus = FocusTarget::OpenFile;
     // Counts each time the keyboard is to go to focus, even to the same control again.
     uint32_t focusMoves = 0;
-    bool checkingFile = false;  // a chosen file is being read: nothing else is chosen
     bool uploadRunning = false;
     bool closeAsks = false;  // closing interrupts an upload: ask first
-    bool dataFile = false;
-    // A support report is worth offering: at step 4, and while a line below a
-    // status explains an error.
-    bool reportOffered = false;
-    // Which lines below a status explain an error: a "Save report..." goes beside each.
+    // Which lines below a status explain an error: a "Save report..." goes beside
+    // each, and one goes with step 4's Disconnect.
     ErrorDetails errorDetails;
 };
 

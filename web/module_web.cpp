@@ -124,7 +124,7 @@ EMSCRIPTEN_KEEPALIVE void solvane_disconnect() {
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_upload() {
-    session->web.window().upload();
+    session->web.upload();
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_finish() {

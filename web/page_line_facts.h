@@ -22,6 +22,7 @@ class PageLineFacts : public iLineFacts {
 
     // The page's own USB drivers carry the bytes, not the browser's serial ports.
     void setOverUsb(bool overUsb) { overUsb_ = overUsb; }
+    bool overUsb() const { return overUsb_; }
 
     PortNotice openFailure() const override;
     // The browser does not tell who else holds the port.

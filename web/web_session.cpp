@@ -78,6 +78,10 @@ void WebSession::connect(bool use115200) {
     window_.connect(use115200);
 }
 
+void WebSession::upload() {
+    window_.upload(nowMs());
+}
+
 void WebSession::tick() {
     drive_.onHeartBeat();
     ++ticks_;
@@ -89,7 +93,7 @@ void WebSession::portLost() {
     if (drive_.link().open()) {
         drive_.portLost();
         record_.notePortFailed();
-        window_.portLost();
+        window_.portLost(line_.overUsb());
         noteLinkChanges();
     }
 }

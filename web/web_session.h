@@ -31,6 +31,8 @@ class WebSession {
     void portChosen(const std::string& description);
     // The page's port went away while open.
     void portLost();
+    // The user's Upload, on the session's clock.
+    void upload();
     // The page's 200 ms heartbeat: the engine's clock, and the window model's.
     void tick();
     static constexpr uint64_t kTickMs = 200;

@@ -34,7 +34,7 @@ std::string windowStateJson(const WindowState& state, const Catalogue* language)
     // The page chooses the port on the Connect click: it has no port list to enable.
     const EnabledControls& on = state.enabled;
     const nlohmann::json value = {
-        {"step", state.step},
+        {"step", stepNumber(state.step)},
         {"enabled",
          {{"openFile", on.openFile},
           {"connect", on.connect},
@@ -42,7 +42,6 @@ std::string windowStateJson(const WindowState& state, const Catalogue* language)
           {"speed", on.speed},
           {"upload", on.upload},
           {"finish", on.finish}}},
-        {"fileName", state.fileName},
         {"fileStatus", shown(state.fileStatus)},
         {"fileDetail", shown(state.fileDetail)},
         {"portDescription", shown(state.portDescription)},
@@ -58,11 +57,8 @@ std::string windowStateJson(const WindowState& state, const Catalogue* language)
           {"barValue", state.progress.barValue()}}},
         {"focus", focusTargetName(state.focus)},
         {"focusMoves", state.focusMoves},
-        {"checkingFile", state.checkingFile},
         {"uploadRunning", state.uploadRunning},
         {"closeAsks", state.closeAsks},
-        {"dataFile", state.dataFile},
-        {"reportOffered", state.reportOffered},
         {"errorDetails",
          {{"file", state.errorDetails.file},
           {"port", state.errorDetails.port},

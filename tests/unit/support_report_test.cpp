@@ -189,6 +189,13 @@ TEST(SupportReportTest, EachSessionShowsWhatItSaw) {
           "   +0.299 s  115200 sent  AA 02 01 2B", "  ... 400 frames left out ...",
           "   +0.700 s  115200 sent  AA 02 02 BC", "   +0.999 s  115200 sent  AA 02 03 E7"},
          {"AA 02 01 2C", "AA 02 02 BB"}},
+        {"an action the window did not take",
+         [](FakeSession& s) {
+             finishedUpload(s);
+             s.record.noteRefusedAction("Upload: its control is off");
+         },
+         {"  upload: Upload finished.", "refused: Upload: its control is off\n"},
+         {}},
         {"a slow adapter whose driver kept its latency timer",
          [](FakeSession& s) {
              finishedUpload(s);
