@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/answer_hold.h"
+#include "engine/request_frames.h"
 #include "platform/adapter_facts.h"
 
 // Posted by the line observer to the front end's sender, beside the relay's own
@@ -24,14 +25,6 @@ constexpr uint32_t kUserMsgSlowLine = 0x103;
 struct PortNotice {
     const char* cause = "";
     std::string text;  // empty: nothing to say
-};
-
-// A request as the device reads it: its command and sub-code.
-struct RequestFacts {
-    bool known = false;  // a short frame with a command
-    bool hasSubCode = false;
-    uint8_t command = 0;
-    uint8_t subCode = 0;
 };
 
 // The exchange with the device so far, in this connection.

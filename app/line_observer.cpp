@@ -9,7 +9,6 @@
 #include "app/listed_port.h"
 #include "app/port_advice_texts.h"
 #include "app/session_record.h"
-#include "engine/boot_commands.h"
 #include "engine/request_frames.h"
 #include "platform/port_diagnosis.h"
 
@@ -162,36 +161,6 @@ class WatchedPort final : public SerialPort {
 };
 
 }  // namespace
-
-RequestFacts readRequest(const uint8_t* frame, size_t count) {
-    RequestFacts request;
-    if (count <= kShortFrameCommandAt || frame[0] != kShortFrameStart) {
-        return request;
-    }
-    request.known = true;
-    request.command = frame[kShortFrameCommandAt];
-    if (count > kShortFrameSubCodeAt) {
-        request.hasSubCode = true;
-        request.subCode = frame[kShortFrameSubCodeAt];
-    }
-    return request;
-}
-
-uint32_t speedOrdered(const uint8_t* frame, size_t count) {
-    const RequestFacts request = readRequest(frame, count);
-    if (!request.hasSubCode) {
-        return 0;
-    }
-    if (request.command == kCmdBootControl && request.subCode == kSubCodeEnterBootloader) {
-        return kBaudLow;
-    }
-    if (request.command == kCmdSetSpeed && request.subCode == kSubCode &&
-        count > kShortFrameParamsAt) {
-        const uint8_t choice = frame[kShortFrameParamsAt];
-        return choice == kSpeedHigh ? kBaudHigh : choice == kSpeedLow ? kBaudLow : 0;
-    }
-    return 0;
-}
 
 LineObserver::LineObserver(PortOpener portOpener, iWMUserSender* sender)
     : portOpener_(std::move(portOpener)), shared_(std::make_shared<Shared>()) {

@@ -69,11 +69,3 @@ class LineObserver : public iLineFacts {
     PortOpener portOpener_;
     std::shared_ptr<Shared> shared_;
 };
-
-// What a request frame asks for; unknown for a long frame or a short one too
-// short to say.
-RequestFacts readRequest(const uint8_t* frame, size_t count);
-
-// The speed a request orders the device to listen at, or 0 for none: SetSpeed
-// moves it, the order to enter the bootloader restarts it at 9600.
-uint32_t speedOrdered(const uint8_t* frame, size_t count);

@@ -45,7 +45,7 @@ class PageView : public iWindowView {
 struct Session {
     JsWebHost host;
     PageView view;
-    WebSession web{host, view};
+    WebSession web{host, view, [] { return static_cast<uint64_t>(emscripten_get_now()); }};
 };
 
 Session* session = nullptr;

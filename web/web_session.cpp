@@ -5,8 +5,9 @@
 #include "util/utf.h"
 #include "util/version.h"
 
-WebSession::WebSession(iWebHost& host, iWindowView& view, std::string fileFolder)
-    : drive_(model_, host,
+WebSession::WebSession(iWebHost& host, iWindowView& view, MsClock clock, std::string fileFolder)
+    : clock_(std::move(clock)),
+      drive_(model_, host,
              [this](TraceDirection direction, const uint8_t* bytes, size_t count) {
                  traceFrame(direction, bytes, count);
              }),
@@ -69,7 +70,7 @@ void WebSession::traceFrame(TraceDirection direction, const uint8_t* bytes, size
     }
     if (direction == TraceDirection::Received) {
         // An answer takes a silence hint back at once, not at the next tick.
-        window_.tick(nowMs());
+        window_.tick(clock_());
     }
 }
 
@@ -79,14 +80,13 @@ void WebSession::connect(bool use115200) {
 }
 
 void WebSession::upload() {
-    window_.upload(nowMs());
+    window_.upload(clock_());
 }
 
 void WebSession::tick() {
     drive_.onHeartBeat();
-    ++ticks_;
     noteLinkChanges();
-    window_.tick(nowMs());
+    window_.tick(clock_());
 }
 
 void WebSession::portLost() {

@@ -4,6 +4,7 @@
 // thread.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/app_model.h"
@@ -15,8 +16,12 @@
 
 class WebSession {
   public:
+    // The window model's clock: milliseconds of the page's steady clock
+    // (performance.now), as the desktop window gives its own.
+    using MsClock = std::function<uint64_t()>;
     // fileFolder: where chosen files are put for the engine's loader.
-    WebSession(iWebHost& host, iWindowView& view, std::string fileFolder = "/chosen");
+    WebSession(iWebHost& host, iWindowView& view, MsClock clock,
+               std::string fileFolder = "/chosen");
     WebSession(const WebSession&) = delete;
     WebSession& operator=(const WebSession&) = delete;
 
@@ -33,9 +38,9 @@ class WebSession {
     void portLost();
     // The user's Upload, on the session's clock.
     void upload();
-    // The page's 200 ms heartbeat: the engine's clock, and the window model's.
+    // The page's 200 ms heartbeat: the engine counts it; the window model reads
+    // the clock at it.
     void tick();
-    static constexpr uint64_t kTickMs = 200;
 
     WindowModel& window() { return window_; }
     WebDrive& drive() { return drive_; }
@@ -62,12 +67,11 @@ class WebSession {
     void traceFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
     // Tells the record when the link opened, changed speed or closed since the last look.
     void noteLinkChanges();
-    uint64_t nowMs() const { return ticks_ * kTickMs; }
 
     SessionRecord record_;
     AppModel model_;
     ImmediateSender sender_{*this};
-    uint64_t ticks_ = 0;
+    MsClock clock_;
     WebDrive drive_;
     PageLineFacts line_;
     WindowModel window_;

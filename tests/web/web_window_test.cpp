@@ -20,8 +20,10 @@
 
 namespace {
 
-// Ticks without an answer during an upload before the window says so.
-constexpr uint64_t kSilenceTicks = SilenceWatch::kQuietLimitMs / WebSession::kTickMs;
+// The page's heartbeat, and the ticks without an answer during an upload before
+// the window says so.
+constexpr uint64_t kTickMs = 200;
+constexpr uint64_t kSilenceTicks = SilenceWatch::kQuietLimitMs / kTickMs;
 
 using webtest::SimHost;
 
@@ -48,7 +50,8 @@ struct WindowRig {
     }
     // Lets the device answer until the window reaches step (or nothing more happens).
     void runUntilStep(int step) {
-        webtest::exchange(session.drive(), host, 32, 40, [&] { return stepNumber(state().step) == step; });
+        webtest::exchange(session.drive(), host, 32, 40,
+                          [&] { return stepNumber(state().step) == step; });
     }
     // Connects at 9600 and lets the device answer until step 3.
     void connectAt9600() {
@@ -64,7 +67,13 @@ struct WindowRig {
     webtest::ScratchFolder folder;
     SimHost host;
     RecordingView view;
-    WebSession session{host, view, folder.path()};
+    // The page's clock, moved on by each heartbeat.
+    void tick() {
+        nowMs += kTickMs;
+        session.tick();
+    }
+    uint64_t nowMs = 0;
+    WebSession session{host, view, [this] { return nowMs; }, folder.path()};
 };
 
 TEST(WebWindowTest, RefusedFileStaysAtStepOneWithItsReason) {
@@ -278,11 +287,11 @@ TEST(WebWindowTest, SilentDeviceDuringTheUploadIsPointedOutAfterTenSeconds) {
 
     // 200 ms ticks: nothing at 49, the hint at the 50th, and only once.
     for (uint64_t tick = 1; tick < kSilenceTicks; ++tick) {
-        rig.session.tick();
+        rig.tick();
     }
     EXPECT_EQ(rig.state().uploadDetail, "");
     EXPECT_FALSE(rig.state().enabled.disconnect);
-    rig.session.tick();
+    rig.tick();
     const std::string hint = rig.state().uploadDetail;
     EXPECT_TRUE(contains(hint, "has not answered for 10 seconds")) << hint;
     // The frame named is the one written last, which the device left unanswered.
@@ -299,7 +308,7 @@ TEST(WebWindowTest, SilentDeviceDuringTheUploadIsPointedOutAfterTenSeconds) {
     EXPECT_TRUE(rig.state().uploadRunning);
     const size_t shown = rig.view.states.size();
     for (int tick = 0; tick < 20; ++tick) {
-        rig.session.tick();
+        rig.tick();
     }
     EXPECT_EQ(rig.view.states.size(), shown);
 
@@ -323,7 +332,7 @@ TEST(WebWindowTest, DeviceThatAnswersAgainTakesTheSilenceHintBack) {
     held.swap(rig.host.pending);
     ASSERT_FALSE(held.empty());
     for (uint64_t tick = 0; tick < kSilenceTicks; ++tick) {
-        rig.session.tick();
+        rig.tick();
     }
     ASSERT_NE(rig.state().uploadDetail, "");
     rig.session.drive().received(held.data(), held.size());
