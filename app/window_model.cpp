@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/browser_port_texts.h"
 #include "app/front_end_texts.h"
 #include "app/status_text.h"
 #include "app/step_rules.h"
@@ -14,22 +15,6 @@
 // silence watch in window_model_line.cpp.
 
 namespace {
-
-// The keyboard goes on with the new step's first control, not with whatever
-// follows the button that was just disabled.
-FocusTarget firstOfStep(Step step) {
-    switch (step) {
-        case Step::SelectFile:
-            break;
-        case Step::Connect:
-            return FocusTarget::Port;
-        case Step::Upload:
-            return FocusTarget::Upload;
-        case Step::Finished:
-            return FocusTarget::Finish;
-    }
-    return FocusTarget::OpenFile;
-}
 
 // Each status line's fields in the state, in the order of StatusLine.
 struct LineFields {
@@ -45,9 +30,28 @@ constexpr LineFields kLineFields[] = {
 }  // namespace
 
 WindowModel::WindowModel(iBootLoaderControl& engine, const iLineFacts& line, iWindowView& view,
-                         uint64_t quietLimitMs)
-    : engine_(engine), line_(line), view_(view), silence_(quietLimitMs) {
+                         uint64_t quietLimitMs, PortChoice ports)
+    : engine_(engine), line_(line), view_(view), ports_(ports), silence_(quietLimitMs) {
+    if (ports_ == PortChoice::OnConnect) {
+        state_.portDescription = kNoPortChosenText;
+    }
     enterStep(Step::SelectFile);
+}
+
+// The keyboard goes on with the new step's first control, not with whatever
+// follows the button that was just disabled.
+FocusTarget WindowModel::firstOfStep(Step step) const {
+    switch (step) {
+        case Step::SelectFile:
+            break;
+        case Step::Connect:
+            return ports_ == PortChoice::List ? FocusTarget::Port : FocusTarget::Connect;
+        case Step::Upload:
+            return FocusTarget::Upload;
+        case Step::Finished:
+            return FocusTarget::Finish;
+    }
+    return FocusTarget::OpenFile;
 }
 
 void WindowModel::applyStep(Step step) {

@@ -43,9 +43,11 @@ class WindowModel : public iMainDlgCallback {
     // What: a model at step 1, its first state not yet shown.
     // Arguments: engine, line and view outlive the model. quietLimitMs: how long
     //   the device may be silent during an upload before the window says what to
-    //   check.
+    //   check. ports: how the window chooses the port (its list, or Connect's
+    //   chooser); step 2's keyboard goes to the list or to Connect.
     WindowModel(iBootLoaderControl& engine, const iLineFacts& line, iWindowView& view,
-                uint64_t quietLimitMs = SilenceWatch::kQuietLimitMs);
+                uint64_t quietLimitMs = SilenceWatch::kQuietLimitMs,
+                PortChoice ports = PortChoice::List);
 
     // What: the record told what is shown, as it is shown.
     // Arguments: record may be null (nothing is told); it outlives the model.
@@ -62,9 +64,14 @@ class WindowModel : public iMainDlgCallback {
     //   taken (step 2; the engine loads it, called last).
     // Control: Open file, or a check started by fileCheckStarted.
     void fileChecked(const CheckedFile& file);
-    // What: the port the user chose, as the window names it.
+    // What: the port the user chose, as the window names it (on the page an
+    //   empty description leaves what Connect will do shown).
     // Control: the port list (the page: its Connect, whose chooser gave it).
     void portChosen(const std::string& description);
+    // What: the page's chooser gave no port. why: what to do about it, below the
+    //   step 2 status with "Save report..." beside it and in the record; empty
+    //   (a dismissed chooser) changes nothing. Control: Connect.
+    void portNotChosen(const std::string& why);
     // What: connects at 9600 or 115200 baud with the chosen file's kind; the
     //   engine is called last. Control: Connect.
     void connect(bool use115200);
@@ -119,6 +126,7 @@ class WindowModel : public iMainDlgCallback {
     // Whether a line below a status explains an error (a report is worth offering).
     enum class DetailKind { None, Note, Error };
     void enterStep(Step step);  // and the keyboard goes to its first control
+    FocusTarget firstOfStep(Step step) const;
     void applyStep(Step step);  // the step's controls, the keyboard left where it is
     void moveToStep(std::optional<Step> step);  // none leaves the step
     void refreshControls() { applyStep(state_.step); }
@@ -147,6 +155,7 @@ class WindowModel : public iMainDlgCallback {
     const iLineFacts& line_;
     iWindowView& view_;
     iSessionRecord* record_ = nullptr;
+    const PortChoice ports_;
     WindowState state_;
     std::array<DetailKind, 3> detailKinds_{};  // by StatusLine
     SilenceWatch silence_;

@@ -65,7 +65,21 @@ void WindowModel::portChosen(const std::string& description) {
         refused("Port");
         return;
     }
-    state_.portDescription = description;
+    if (!description.empty() || ports_ == PortChoice::List) {
+        state_.portDescription = description;
+    }
+    publish();
+}
+
+void WindowModel::portNotChosen(const std::string& why) {
+    if (!state_.enabled.connect) {
+        refused("Connect");
+        return;
+    }
+    if (why.empty()) {
+        return;  // dismissed: step 2 stays as it was
+    }
+    setDetail(StatusLine::Connection, why, DetailKind::Error);
     publish();
 }
 

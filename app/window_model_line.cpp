@@ -112,8 +112,10 @@ bool WindowModel::showSlowLine() {
         return false;
     }
     const ExchangeFacts facts = line_.exchange();
+    // A port Connect chose in the browser has no system name the fix could use.
+    const std::string port = ports_ == PortChoice::List ? facts.port : std::string();
     setDetail(StatusLine::Upload,
-              slowLineNotice(facts.port, facts.answerHold, facts.adapter, thisHostSystem()),
+              slowLineNotice(port, facts.answerHold, facts.adapter, thisHostSystem()),
               DetailKind::Note);
     return true;
 }

@@ -42,16 +42,22 @@ struct ErrorDetails {
     bool upload = false;
 };
 
-// The control that takes the keyboard.
-enum class FocusTarget { OpenFile, Port, Upload, Finish, Disconnect };
-const char* focusTargetName(FocusTarget target);  // "openFile", "port", ...
+// The control that takes the keyboard. Every one named is enabled when named.
+enum class FocusTarget { OpenFile, Port, Connect, Upload, Finish, Disconnect };
+const char* focusTargetName(FocusTarget target);  // "openFile", "port", "connect", ...
+
+// How a window lets the user choose the port: from a list of its own (the
+// desktop), or on the Connect click, in the browser's chooser (the page).
+enum class PortChoice { List, OnConnect };
 
 struct WindowState {
     Step step = Step::SelectFile;
     EnabledControls enabled;
     std::string fileStatus;
-    std::string fileDetail;       // the file being read, or why it was refused
-    std::string portDescription;  // the port chosen, as the window names it
+    std::string fileDetail;  // the file being read, or why it was refused
+    // The port chosen, as the window names it; on the page, before the first
+    // choice, what Connect will do.
+    std::string portDescription;
     std::string connectionStatus;
     std::string portDetail;  // why the port did not open, others sharing it, or that it went away
     std::string uploadStatus;

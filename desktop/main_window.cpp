@@ -285,6 +285,8 @@ QWidget* MainWindow::focusControl(FocusTarget target) const {
             return openFile_;
         case FocusTarget::Port:
             return portBox_;
+        case FocusTarget::Connect:
+            return connect_;
         case FocusTarget::Upload:
             return startUpload_;
         case FocusTarget::Finish:

@@ -115,6 +115,10 @@ EMSCRIPTEN_KEEPALIVE void solvane_port_over_usb(int overUsb) {
     session->web.portOverUsb(overUsb != 0);
 }
 
+EMSCRIPTEN_KEEPALIVE void solvane_port_not_chosen(int overUsb, const char* refusal) {
+    session->web.portNotChosen(overUsb != 0, refusal != nullptr ? refusal : "");
+}
+
 EMSCRIPTEN_KEEPALIVE void solvane_connect(int use115200) {
     session->web.connect(use115200 != 0);
 }

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "app/app_model.h"
+#include "app/line_observer.h"
 #include "app/session_record.h"
 #include "app/window_model.h"
 #include "engine/web/web_drive.h"
 #include "web/chosen_file.h"
-#include "web/page_line_facts.h"
 
 class WebSession {
   public:
@@ -27,13 +27,16 @@ class WebSession {
 
     // The file the user picked or dropped, by the name the user knows it by.
     void chooseFile(const std::string& name, const uint8_t* bytes, size_t count);
-    // The user's Connect: the window's, and a new connection for the line's facts.
+    // The user's Connect.
     void connect(bool use115200);
     // Which of the page's ports Connect chose: the browser's serial port, or a USB
     // adapter driven by the page itself (its failures have their own fixes).
     void portOverUsb(bool overUsb) { line_.setOverUsb(overUsb); }
     // The port the browser's chooser gave, in the page's words (its USB ids).
     void portChosen(const std::string& description);
+    // The chooser gave no port: refusal, the name of the exception it ended with
+    // (empty when dismissed); overUsb, Connect over USB's chooser.
+    void portNotChosen(bool overUsb, const std::string& refusal);
     // The page's port went away while open.
     void portLost();
     // The user's Upload, on the session's clock.
@@ -50,13 +53,15 @@ class WebSession {
 
   private:
     // Notifications reach the window at once: engine and window share the page's
-    // thread. The link's changes are recorded first ("Connecting..." follows the open).
+    // thread. The line observer's notices go to the window, the rest to the relay,
+    // as on the desktop.
     class ImmediateSender : public iWMUserSender {
       public:
         explicit ImmediateSender(WebSession& session) : session_(session) {}
         bool sendUserMessage(uint32_t code, uint32_t value) override {
-            session_.noteLinkChanges();
-            session_.model_.dispatchUserMessage(code, value);
+            if (!session_.window_.takeLineNotice(code)) {
+                session_.model_.dispatchUserMessage(code, value);
+            }
             return true;
         }
 
@@ -65,17 +70,15 @@ class WebSession {
     };
 
     void traceFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
-    // Tells the record when the link opened, changed speed or closed since the last look.
-    void noteLinkChanges();
 
     SessionRecord record_;
     AppModel model_;
     ImmediateSender sender_{*this};
     MsClock clock_;
+    // The same observer as the desktop's: it watches the page's host as the
+    // desktop's watches its port opener.
+    LineObserver line_;
     WebDrive drive_;
-    PageLineFacts line_;
     WindowModel window_;
     ChosenFile file_;
-    bool linkWasOpen_ = false;
-    uint32_t linkBaud_ = 0;
 };

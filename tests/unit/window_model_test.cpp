@@ -758,6 +758,65 @@ TEST(WindowModelTest, ALostUsbAdapterIsToldAsTheAdapter) {
     EXPECT_NE(std::string(kUsbAdapterLostText).find("Connect over USB"), std::string::npos);
 }
 
+// The page chooses the port on Connect: step 2 starts at Connect, the port is
+// shown as what Connect does until chosen, and a chooser that gave no port is
+// told below the step 2 status, with a report, in the record.
+TEST(WindowModelTest, ThePageChoosesThePortOnConnect) {
+    Rig rig;
+    WindowModel page{rig.engine, rig.line, rig.view, kQuietMs, PortChoice::OnConnect};
+    RecordingRecord record;
+    page.setRecord(&record);
+    EXPECT_EQ(page.state().portDescription, kNoPortChosenText);
+    page.fileChecked(uploadable(kKindFirmware));
+    EXPECT_EQ(page.state().step, Step::Connect);
+    EXPECT_EQ(page.state().focus, FocusTarget::Connect);
+    EXPECT_TRUE(page.state().enabled.connect);
+
+    const size_t shown = rig.view.states.size();
+    page.portNotChosen(chooserRefusalText(false, ""));  // dismissed
+    EXPECT_EQ(rig.view.states.size(), shown);
+    EXPECT_EQ(page.state().portDetail, "");
+    page.portNotChosen(chooserRefusalText(false, "NotAllowedError"));
+    EXPECT_EQ(page.state().portDetail, kSerialPortsRefused);
+    EXPECT_TRUE(page.state().errorDetails.port);
+    EXPECT_EQ(rig.view.states.size(), shown + 1);
+    EXPECT_EQ(record.log.back(), std::string("port explains '") + kSerialPortsRefused + "'");
+    page.portChosen("");
+    EXPECT_EQ(page.state().portDescription, kNoPortChosenText);
+    page.portChosen("USB vendor 0x0403");
+    EXPECT_EQ(page.state().portDescription, "USB vendor 0x0403");
+    page.connect(false);
+    EXPECT_EQ(page.state().portDetail, "");  // the new attempt takes it back
+
+    // The desktop's list takes the keyboard at step 2, and shows no words for none.
+    EXPECT_EQ(rig.model.state().portDescription, "");
+    rig.model.fileChecked(uploadable(kKindFirmware));
+    EXPECT_EQ(rig.model.state().focus, FocusTarget::Port);
+}
+
+TEST(WindowModelTest, AChooserThatGaveNoPortIsToldByItsRefusal) {
+    struct Case {
+        bool overUsb;
+        const char* refusal;
+        std::string text;
+    };
+    const Case cases[] = {
+        {false, "", ""},
+        {false, "AbortError", ""},
+        {false, "NotFoundError", ""},
+        {false, "SecurityError", kSerialPortsRefused},
+        {false, "NotAllowedError", kSerialPortsRefused},
+        {true, "", kUsbNoAdapterChosen},
+        {true, "NotFoundError", kUsbNoAdapterChosen},
+        {true, "SecurityError", kUsbDevicesRefused},
+        {true, "NotAllowedError", kUsbDevicesRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.overUsb ? "usb " : "serial ") + c.refusal);
+        EXPECT_EQ(chooserRefusalText(c.overUsb, c.refusal), c.text);
+    }
+}
+
 // An action whose control is off changes nothing, shows nothing and leaves a
 // note in the record; the port obeys the same rule.
 TEST(WindowModelTest, ARefusedActionLeavesANoteAndNothingElse) {
