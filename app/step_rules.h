@@ -1,8 +1,7 @@
 #pragma once
 // What a four-step upload window decides on each notification: the step it moves
 // to and the status lines it writes, and which controls each step enables. One
-// copy, read by the Windows dialog and by the window model (app/window_model.h),
-// which the desktop window and the page draw.
+// copy, read by the Windows dialog and by the window model (app/window_model.h).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
