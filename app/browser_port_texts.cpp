@@ -2,6 +2,7 @@
 
 #include "app/front_end_texts.h"
 #include "app/port_advice_texts.h"
+#include "app/usb_adapter_texts.h"
 #include "util/text_pattern.h"
 
 namespace {
@@ -48,6 +49,13 @@ std::string explainBrowserPortFailure(const WebPortOpen& failure) {
         text = fillIn(N_("{1} (The browser said: {2})"), {text, failure.error});
     }
     return text;
+}
+
+std::string chooserRefusalText(bool overUsb, const std::string& refusal) {
+    if (refusal == "SecurityError" || refusal == "NotAllowedError") {
+        return overUsb ? kUsbDevicesRefused : kSerialPortsRefused;
+    }
+    return overUsb ? kUsbNoAdapterChosen : "";
 }
 
 std::string browserPortWentAwayText() {

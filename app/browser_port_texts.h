@@ -18,6 +18,16 @@ inline constexpr char kSerialPortsRefused[] =
        "and allow it, or allow serial ports for this site in Firefox's site permissions. In "
        "other browsers, allow the port when the chooser asks.");
 
+// What the page shows in place of the port before Connect has chosen one.
+inline constexpr char kNoPortChosenText[] = N_("(chosen when you press Connect)");
+
+// What the page says when a port chooser gave no port, from the chooser's
+// refusal (a DOMException's name; empty when dismissed) and whether it was the
+// USB adapters' (Connect over USB): nothing for a dismissed serial chooser; a
+// refused permission (Firefox's site permission prompt among them); and for USB,
+// what an empty list means (WebUSB does not tell it from a dismissal).
+std::string chooserRefusalText(bool overUsb, const std::string& refusal);
+
 // The port went away while open but outside an upload.
 inline constexpr char kPortLostText[] =
     N_("The port went away: the device was unplugged, switched off or its adapter failed. "

@@ -3,41 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/device_table.h"
 #include "util/text_helpers.h"
 #include "util/text_pattern.h"
 #include "util/translatable.h"
 
 namespace {
 
-// Each product the tool knows: its name where the command line describes a file,
-// and the validated-firmware text, with the version for {1}.
-struct Product {
-    uint16_t productCode;
-    const char* name;
-    const char* validated;
-};
-
-const Product kProducts[] = {
-    {1, "Orlan controller", N_("Validated: Orlan Firmware, version: {1}")},
-    {2, "Quenda handset", N_("Validated: Quenda firmware, version: {1}")},
-    {3, "Pelmar controller", N_("Validated: Pelmar Firmware, version: {1}")},
-    {5, "Sarvik", N_("Validated: Sarvik firmware, version: {1}")},
-    {6, "Varnox", N_("Validated: Varnox firmware, version: {1}")},
-    {0x0101, "Tolmen", N_("Validated: Tolmen firmware, version: {1}")},
-};
-
-const Product* productFor(uint16_t productCode) {
-    for (const Product& entry : kProducts) {
-        if (entry.productCode == productCode) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
+// An image of a product the tool does not know shows the version alone.
 const char* validatedFor(uint16_t productCode) {
-    const Product* product = productFor(productCode);
-    return product != nullptr ? product->validated : "{1}";
+    const DeviceFacts* device = deviceFacts(productCode);
+    return device != nullptr ? device->validatedText : "{1}";
 }
 
 void appendVersion(uint32_t version, DialogText& text, int32_t position) {
@@ -92,8 +68,8 @@ std::string progressText(uint32_t done, uint32_t total) {
 }
 
 std::string productName(uint16_t productCode) {
-    const Product* product = productFor(productCode);
-    return product != nullptr ? product->name : "";
+    const DeviceFacts* device = deviceFacts(productCode);
+    return device != nullptr ? device->name : "";
 }
 
 std::string portWentAwayText(const std::string& port) {

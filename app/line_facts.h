@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/answer_hold.h"
+#include "engine/request_frames.h"
 #include "platform/adapter_facts.h"
 
 // Posted by the line observer to the front end's sender, beside the relay's own
@@ -24,14 +25,6 @@ constexpr uint32_t kUserMsgSlowLine = 0x103;
 struct PortNotice {
     const char* cause = "";
     std::string text;  // empty: nothing to say
-};
-
-// A request as the device reads it: its command and sub-code.
-struct RequestFacts {
-    bool known = false;  // a short frame with a command
-    bool hasSubCode = false;
-    uint8_t command = 0;
-    uint8_t subCode = 0;
 };
 
 // The exchange with the device so far, in this connection.
@@ -59,19 +52,31 @@ struct ExchangeFacts {
     AdapterLatency adapter;
 };
 
+// What a front end reads about the line. The same rules for every operation:
+//  - Thread: any; the implementation keeps its facts under its own lock (the
+//    line observer's facts lock), filled on the engine thread as frames pass.
+//    A window reads them on its own thread when a notification or notice it was
+//    handed asks for them, so what it reads is at least as new as what it shows.
+//  - Re-entrancy: reading calls nobody and never waits for the engine; it may be
+//    done from inside a notification.
+//  - Result: a copy; the caller keeps nothing of the implementation's.
 class iLineFacts {
   public:
-    // Why the last open failed, and what to do.
+    // What: why the last open failed, and what to do. Result: an empty text
+    //   before a failed open.
     virtual PortNotice openFailure() const = 0;
-    // A warning about other programs that share the open port; empty text if none.
+    // What: a warning about other programs that share the open port. Result:
+    //   empty text if none.
     virtual PortNotice sharedUse() const = 0;
+    // What: the exchange with the device in this connection so far.
     virtual ExchangeFacts exchange() const = 0;
-    // Other programs that have the port open now and may take the device's
-    // answers, asked when the device answers nothing; empty text if none.
-    // Looking through the system takes a moment: asked once per silence.
+    // What: other programs that have the port open now and may take the
+    //   device's answers, asked when the device answers nothing. Result: empty
+    //   text if none. Looking through the system takes a moment: asked once per
+    //   silence.
     virtual PortNotice otherReaders() const { return {}; }
-    // The replies counted so far: what a window looks at on every tick, without
-    // copying the rest of the exchange.
+    // What: the replies counted so far, which a window looks at on every tick
+    //   without copying the rest of the exchange.
     virtual size_t repliesReceived() const { return exchange().repliesReceived; }
 
   protected:

@@ -6,9 +6,11 @@
 #include <mutex>
 #include <utility>
 
+#include "app/browser_port_texts.h"
 #include "app/listed_port.h"
 #include "app/port_advice_texts.h"
 #include "app/session_record.h"
+#include "app/usb_adapter_texts.h"
 #include "engine/boot_commands.h"
 #include "engine/reply_frame.h"
 #include "engine/request_frames.h"
@@ -69,7 +71,9 @@ struct LineObserver::Shared {
         }
         tellRecord([newBaud](SessionRecord& r) { r.noteSpeed(newBaud); });
     }
-    void noteFailed(uint64_t ofConnection) {
+    // post: the front end hears of it through its sender (the page's own lost
+    // port it hears of from the page).
+    void noteFailed(uint64_t ofConnection, bool tell = true) {
         {
             std::lock_guard<std::mutex> guard(lock);
             if (ofConnection != connection) {
@@ -78,7 +82,9 @@ struct LineObserver::Shared {
             portFailed = true;
         }
         tellRecord([](SessionRecord& r) { r.notePortFailed(); });
-        post(kUserMsgPortFailed);
+        if (tell) {
+            post(kUserMsgPortFailed);
+        }
     }
     void noteClosed(uint64_t ofConnection) {
         bool current = false;
@@ -166,36 +172,6 @@ class WatchedPort final : public SerialPort {
 
 }  // namespace
 
-RequestFacts readRequest(const uint8_t* frame, size_t count) {
-    RequestFacts request;
-    if (count <= kShortFrameCommandAt || frame[0] != kShortFrameStart) {
-        return request;
-    }
-    request.known = true;
-    request.command = frame[kShortFrameCommandAt];
-    if (count > kShortFrameSubCodeAt) {
-        request.hasSubCode = true;
-        request.subCode = frame[kShortFrameSubCodeAt];
-    }
-    return request;
-}
-
-uint32_t speedOrdered(const uint8_t* frame, size_t count) {
-    const RequestFacts request = readRequest(frame, count);
-    if (!request.hasSubCode) {
-        return 0;
-    }
-    if (request.command == kCmdBootControl && request.subCode == kSubCodeEnterBootloader) {
-        return kBaudLow;
-    }
-    if (request.command == kCmdSetSpeed && request.subCode == kSubCode &&
-        count > kShortFrameParamsAt) {
-        const uint8_t choice = frame[kShortFrameParamsAt];
-        return choice == kSpeedHigh ? kBaudHigh : choice == kSpeedLow ? kBaudLow : 0;
-    }
-    return 0;
-}
-
 LineObserver::LineObserver(PortOpener portOpener, iWMUserSender* sender)
     : portOpener_(std::move(portOpener)), shared_(std::make_shared<Shared>()) {
     shared_->clock = steadyNanoseconds;
@@ -231,16 +207,17 @@ PortOpener LineObserver::opener() {
     return [this](uint8_t portNumber, uint32_t baud) { return open(portNumber, baud); };
 }
 
+uint64_t LineObserver::beginConnection(std::string& portName) {
+    // From here on a port of an earlier connection tells nothing of this one,
+    // even while this open is still under way.
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    portName = shared_->portName;
+    return ++shared_->connection;
+}
+
 PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
     std::string portName;
-    uint64_t connection = 0;
-    {
-        // From here on a port of an earlier connection tells nothing of this one,
-        // even while this open is still under way.
-        std::lock_guard<std::mutex> guard(shared_->lock);
-        portName = shared_->portName;
-        connection = ++shared_->connection;
-    }
+    const uint64_t connection = beginConnection(portName);
     PortOpenResult result =
         portOpener_ ? portOpener_(portNumber, baud) : openSerialDevice(portName, baud);
     // Asked here, on the engine thread, while the front end waits for the status
@@ -255,14 +232,22 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
     } else {
         failure = {portOpenFailureName(result.failure), explainPortOpenFailure(portName, result)};
     }
-    const bool opened = result.port != nullptr;
+    opened(portName, baud, result.port != nullptr, std::move(failure), std::move(sharedUse),
+           &adapter);
+    return result;
+}
+
+void LineObserver::opened(const std::string& portName, uint32_t baud, bool ok, PortNotice failure,
+                          PortNotice sharedUse, const AdapterLatency* adapter) {
     shared_->tellRecord([&](SessionRecord& record) {
         if (!record.knowsPort(portName)) {
             record.notePort(listedPort(portName));
         }
-        if (opened) {
+        if (ok) {
             record.notePortOpened(portName, baud);
-            record.noteAdapterLatency(adapter);
+            if (adapter != nullptr) {
+                record.noteAdapterLatency(*adapter);
+            }
         } else {
             record.notePortNotOpened(portName, failure.cause, failure.text);
         }
@@ -280,11 +265,91 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
     shared_->identity = 0;
     shared_->lastSentLength = 0;
     shared_->lastRequest = RequestFacts{};
-    shared_->portOpen = result.port != nullptr;
+    shared_->portOpen = ok;
     shared_->portFailed = false;
     shared_->holdWatch.reset();
-    shared_->adapter = adapter;
-    return result;
+    shared_->adapter = adapter != nullptr ? *adapter : AdapterLatency{};
+}
+
+// The page's host as the engine's link calls it: every open is a connection, and
+// the port it opened tells its speed changes, failed writes and close as the
+// watched port of a native opener does. One thread: the page's.
+class LineObserver::WatchedHost final : public iWebHost {
+  public:
+    WatchedHost(LineObserver& observer, iWebHost& host) : observer_(observer), host_(host) {}
+
+    WebPortOpen openPort(uint32_t baud) override {
+        std::string portName;
+        connection_ = observer_.beginConnection(portName);
+        failed_ = false;
+        WebPortOpen result = host_.openPort(baud);
+        const bool ok = result.failure == PortOpenFailure::None;
+        PortNotice failure;
+        if (!ok) {
+            failure = {
+                portOpenFailureName(result.failure),
+                overUsb_ ? explainUsbPortFailure(result) : explainBrowserPortFailure(result)};
+        }
+        // The browser tells neither who else holds the port nor its adapter's timer.
+        observer_.opened(portName, baud, ok, std::move(failure), PortNotice{}, nullptr);
+        return result;
+    }
+    bool setSpeed(uint32_t baud) override {
+        const bool changed = host_.setSpeed(baud);
+        if (changed) {
+            observer_.shared_->noteSpeed(connection_, baud);
+        }
+        return changed;
+    }
+    bool write(const uint8_t* bytes, size_t count) override {
+        const bool written = host_.write(bytes, count);
+        if (!written) {
+            failedOnce(true);
+        }
+        return written;
+    }
+    void close() override {
+        host_.close();
+        observer_.shared_->noteClosed(connection_);
+    }
+    void sleep(int milliseconds) override { host_.sleep(milliseconds); }
+
+    // Every write after a failure fails again: the front end hears of it once.
+    void failedOnce(bool tell) {
+        if (!failed_) {
+            failed_ = true;
+            observer_.shared_->noteFailed(connection_, tell);
+        }
+    }
+
+    bool overUsb_ = false;
+
+  private:
+    LineObserver& observer_;
+    iWebHost& host_;
+    uint64_t connection_ = 0;
+    bool failed_ = false;
+};
+
+iWebHost& LineObserver::watchHost(iWebHost& host) {
+    watchedHost_ = std::make_unique<WatchedHost>(*this, host);
+    return *watchedHost_;
+}
+
+void LineObserver::setOverUsb(bool overUsb) {
+    if (watchedHost_) {
+        watchedHost_->overUsb_ = overUsb;
+    }
+}
+
+bool LineObserver::overUsb() const {
+    return watchedHost_ && watchedHost_->overUsb_;
+}
+
+void LineObserver::portLost() {
+    if (watchedHost_) {
+        watchedHost_->failedOnce(false);
+    }
 }
 
 void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {

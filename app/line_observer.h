@@ -1,9 +1,10 @@
 #pragma once
-// Watches the line for a front end: it wraps the front end's own port opener,
-// keeps why an open failed, wraps the port it returns so that speed changes,
-// failures and the close are seen, and reads the frames either way. The engine
-// thread (and a reader thread that closes a port late) write; the front end's
-// thread reads. A close or a failure is also posted to the front end's sender.
+// Watches the line for a front end: it wraps the front end's own port opener
+// (the page: its host, iWebHost), keeps why an open failed, wraps the port it
+// returns so that speed changes, failures and the close are seen, and reads the
+// frames either way. The engine thread (and a reader thread that closes a port
+// late) write; the front end's thread reads (on the page all of it is one
+// thread). A close or a failure is also posted to the front end's sender.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "app/line_facts.h"
 #include "engine/frame_trace.h"
 #include "platform/serial_port.h"
+#include "platform/web/web_host.h"
 
 class SessionRecord;
 
@@ -52,6 +54,17 @@ class LineObserver : public iLineFacts {
 
     // For the engine: the front end's opener, watched.
     PortOpener opener();
+    // For the page's engine: its host, watched as a port is (opens, speed
+    // changes, failed writes, closes). The host outlives the observer.
+    iWebHost& watchHost(iWebHost& host);
+    // The page's port is its own USB adapter (Connect over USB), not the
+    // browser's serial port: a failed open is explained in its words.
+    void setOverUsb(bool overUsb);
+    bool overUsb() const;
+    // The page's port went away while open (its disconnect event, a failed read):
+    // the current connection's port failed. Told to the record; the page's window
+    // hears of it from the page itself, so nothing is posted.
+    void portLost();
     // For the engine's frame trace: every frame sent and received.
     void noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
 
@@ -64,17 +77,17 @@ class LineObserver : public iLineFacts {
     // What the watched ports share with this observer; a port can outlive it.
     struct Shared;
 
+    class WatchedHost;
+
   private:
     PortOpenResult open(uint8_t portNumber, uint32_t baud);
+    // A new connection on portName (from the facts), opened or not.
+    uint64_t beginConnection(std::string& portName);
+    // adapter: what the port's driver told (null: the page's port, which tells nothing).
+    void opened(const std::string& portName, uint32_t baud, bool ok, PortNotice failure,
+                PortNotice sharedUse, const AdapterLatency* adapter);
 
     PortOpener portOpener_;
     std::shared_ptr<Shared> shared_;
+    std::unique_ptr<WatchedHost> watchedHost_;
 };
-
-// What a request frame asks for; unknown for a long frame or a short one too
-// short to say.
-RequestFacts readRequest(const uint8_t* frame, size_t count);
-
-// The speed a request orders the device to listen at, or 0 for none: SetSpeed
-// moves it, the order to enter the bootloader restarts it at 9600.
-uint32_t speedOrdered(const uint8_t* frame, size_t count);

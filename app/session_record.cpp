@@ -96,6 +96,11 @@ void SessionRecord::noteExplanation(StatusLine line, const std::string& text) {
     event.text = text;
 }
 
+void SessionRecord::noteRefusedAction(const std::string& action) {
+    std::lock_guard<std::mutex> guard(lock_);
+    addEventLocked(RecordedEvent::Kind::RefusedAction).text = action;
+}
+
 void SessionRecord::noteProgress(uint32_t done, uint32_t total) {
     std::lock_guard<std::mutex> guard(lock_);
     // One entry for a run of progress reports: an upload reports every block.

@@ -36,6 +36,10 @@ class iSessionRecord {
     // open, that the device fell silent, ...); empty when it is taken back.
     virtual void noteExplanation(StatusLine line, const std::string& text) = 0;
     virtual void noteProgress(uint32_t done, uint32_t total) = 0;
+    // The user asked for something the window does not take now ("Upload: its
+    // control is off"): nothing happened, and a support report shows a window
+    // that offered it all the same.
+    virtual void noteRefusedAction(const std::string& action) = 0;
 
   protected:
     ~iSessionRecord() = default;
@@ -63,7 +67,8 @@ struct RecordedEvent {
         PortFailed,     // a read or write on the port failed
         PortClosed,
         EarlierPortEnded,  // a port of an earlier connection closed or failed late
-        Progress           // code done of total, from atMs until untilMs
+        Progress,          // code done of total, from atMs until untilMs
+        RefusedAction      // text: the action a window did not take, and why
     };
     uint64_t atMs = 0;  // since the record began
     Kind kind = Kind::Status;
@@ -121,6 +126,7 @@ class SessionRecord final : public iSessionRecord {
     void noteExplanation(StatusLine line, const std::string& text) override;
     void noteProgress(uint32_t done, uint32_t total) override;
     void noteFile(const RecordedFile& file) override;
+    void noteRefusedAction(const std::string& action) override;
 
     // The port as the system lists it (stable names, driver and USB ids), or just
     // its name where the system does not list it.

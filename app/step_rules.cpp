@@ -1,12 +1,13 @@
 #include "app/step_rules.h"
 
+#include "engine/device_table.h"
 #include "engine/status_codes.h"
 
 namespace {
 
 constexpr int kRoleCount = static_cast<int>(StepRole::Finish) + 1;
 
-// Rows: steps; columns: roles in the order of StepRole.
+// Rows: steps 1 to 4; columns: roles in the order of StepRole.
 constexpr bool kEnabledInStep[kStepCount][kRoleCount] = {
     {true, false, false, false, false, false, false},
     {false, true, true, true, true, false, false},
@@ -16,31 +17,32 @@ constexpr bool kEnabledInStep[kStepCount][kRoleCount] = {
 
 }  // namespace
 
-bool stepEnables(int step, StepRole role) {
+bool stepEnables(Step step, StepRole role) {
+    const int row = stepNumber(step) - 1;
     const int column = static_cast<int>(role);
-    if (step < 0 || step >= kStepCount || column < 0 || column >= kRoleCount) {
+    if (row < 0 || row >= static_cast<int>(kStepCount) || column < 0 || column >= kRoleCount) {
         return false;
     }
-    return kEnabledInStep[step][column];
+    return kEnabledInStep[row][column];
 }
 
-int stepAfterConnectionStatus(uint32_t status) {
+std::optional<Step> stepAfterConnectionStatus(uint32_t status) {
     const bool ready = status == kStatusReadyToUpload || status == kStatusReadyToUploadSafeMode ||
                        status == kStatusReadyForDataFile;
-    return ready ? kStepUpload : kStepUnchanged;
+    return ready ? std::optional<Step>(Step::Upload) : std::nullopt;
 }
 
-int stepAfterUploadStatus(uint32_t status) {
-    return status == kStatusUploadFinished ? kStepFinished : kStepUnchanged;
+std::optional<Step> stepAfterUploadStatus(uint32_t status) {
+    return status == kStatusUploadFinished ? std::optional<Step>(Step::Finished) : std::nullopt;
 }
 
 BootInfoView viewOfBootInfo(const BootInfo& info) {
     BootInfoView view{};
-    // A bootMode below 2 means no bootloader: the upload cannot start.
-    view.connectionStatus = info.bootMode < 2    ? kStatusBootloaderNotPresent
-                            : info.bootMode == 2 ? kStatusReadyToUploadSafeMode
-                                                 : kStatusReadyToUpload;
+    view.connectionStatus = bootModeStatus(info.bootMode);
     view.notCompatible = info.compatible == 0;
-    view.step = !view.notCompatible && info.bootMode >= 2 ? kStepUpload : kStepUnchanged;
+    // Without a bootloader the upload cannot start.
+    const bool bootloader = bootModeMeaning(info.bootMode) != BootMode::NoBootloader;
+    view.step =
+        !view.notCompatible && bootloader ? std::optional<Step>(Step::Upload) : std::nullopt;
     return view;
 }

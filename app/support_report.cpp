@@ -8,6 +8,7 @@
 
 #include "app/front_end_texts.h"
 #include "app/status_text.h"
+#include "engine/device_table.h"
 #include "engine/upload_file.h"
 
 namespace {
@@ -157,10 +158,15 @@ void writePort(std::string& out, const SessionRecord::Snapshot& record) {
 }
 
 const char* bootModeText(uint8_t mode) {
-    if (mode < 2) {
-        return "no bootloader";
+    switch (bootModeMeaning(mode)) {
+        case BootMode::NoBootloader:
+            return "no bootloader";
+        case BootMode::SafeMode:
+            return "bootloader in safe mode";
+        case BootMode::Running:
+            break;
     }
-    return mode == 2 ? "bootloader in safe mode" : "bootloader running";
+    return "bootloader running";
 }
 
 // Without the bootloader's report (a data file's connection has none, and a
@@ -196,9 +202,9 @@ void writeDevice(std::string& out, const SessionRecord::Snapshot& record) {
         return;
     }
     const BootInfo& info = last->info;
-    addField(out, "Identity:",
-             hexWord(info.deviceId, 8) + ", device type " +
-                 productText(static_cast<uint16_t>(info.deviceId >> 16)));
+    addField(
+        out, "Identity:",
+        hexWord(info.deviceId, 8) + ", device type " + productText(deviceTypeOf(info.deviceId)));
     addField(out, "Boot mode:", std::to_string(info.bootMode) + ", " + bootModeText(info.bootMode));
     addField(out, "Report:",
              "word " + hexWord(info.reportWord, 8) + ", byte " + hexWord(info.reportByte, 2));
@@ -262,6 +268,9 @@ void writeEvent(std::string& out, const RecordedEvent& event, bool shownBelow) {
         case RecordedEvent::Kind::Progress:
             out += "progress, last shown " + timeText(event.untilMs) + ": " +
                    progressText(event.code, event.total) + "\n";
+            break;
+        case RecordedEvent::Kind::RefusedAction:
+            out += "refused: " + event.text + "\n";
             break;
     }
 }

@@ -1,5 +1,6 @@
 #include "app/usb_adapter_texts.h"
 
+#include "app/front_end_texts.h"
 #include "util/text_pattern.h"
 
 std::string explainUsbPortFailure(const WebPortOpen& failure) {
@@ -44,4 +45,9 @@ std::string explainUsbPortFailure(const WebPortOpen& failure) {
         text = fillIn(N_("{1} (The page's USB driver said: {2})"), {text, failure.error});
     }
     return text;
+}
+
+std::string usbAdapterWentAwayText() {
+    return fillIn(N_("{1} Connect over USB asks for the adapter again."),
+                  {portWentAwayText(N_("the USB adapter chosen with Connect over USB"))});
 }

@@ -30,3 +30,12 @@ inline constexpr char kUsbDevicesRefused[] =
 
 // The open of a USB adapter failed: the reason and the fix, below the step 2 status.
 std::string explainUsbPortFailure(const WebPortOpen& failure);
+
+// The USB adapter went away while open but outside an upload.
+inline constexpr char kUsbAdapterLostText[] =
+    N_("The USB adapter went away: it was unplugged, the device was switched off or the adapter "
+       "failed. Plug it in again, then press Connect over USB and choose the adapter again.");
+
+// The USB adapter went away during an upload: the words of every front end, and
+// that Connect over USB asks for the adapter again.
+std::string usbAdapterWentAwayText();

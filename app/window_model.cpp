@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "app/browser_port_texts.h"
 #include "app/file_choice_texts.h"
 #include "app/front_end_texts.h"
 #include "app/port_advice_texts.h"
 #include "app/status_text.h"
 #include "app/step_rules.h"
 #include "app/support_report.h"
-#include "engine/device_types.h"
+#include "engine/device_table.h"
 #include "engine/status_codes.h"
 
 // The model's state, its steps and lines, and what the relay tells it. The
@@ -16,11 +17,6 @@
 // silence watch in window_model_line.cpp.
 
 namespace {
-
-// The keyboard goes on with the new step's first control, not with whatever
-// follows the button that was just disabled.
-constexpr FocusTarget kFirstOfStep[kStepCount] = {FocusTarget::OpenFile, FocusTarget::Port,
-                                                  FocusTarget::Upload, FocusTarget::Finish};
 
 // Each status line's fields in the state, in the order of StatusLine.
 struct LineFields {
@@ -36,32 +32,55 @@ constexpr LineFields kLineFields[] = {
 }  // namespace
 
 WindowModel::WindowModel(iBootLoaderControl& engine, const iLineFacts& line, iWindowView& view,
-                         uint64_t quietLimitMs)
-    : engine_(engine), line_(line), view_(view), silence_(quietLimitMs) {
-    enterStep(kStepSelectFile);
+                         uint64_t quietLimitMs, PortChoice ports)
+    : engine_(engine), line_(line), view_(view), ports_(ports), silence_(quietLimitMs) {
+    if (ports_ == PortChoice::OnConnect) {
+        state_.portDescription = kNoPortChosenText;
+    }
+    enterStep(Step::SelectFile);
 }
 
-void WindowModel::applyStep(int index) {
-    state_.step = index + 1;
+// The keyboard goes on with the new step's first control, not with whatever
+// follows the button that was just disabled.
+FocusTarget WindowModel::firstOfStep(Step step) const {
+    switch (step) {
+        case Step::SelectFile:
+            break;
+        case Step::Connect:
+            return ports_ == PortChoice::List ? FocusTarget::Port : FocusTarget::Connect;
+        case Step::Upload:
+            return FocusTarget::Upload;
+        case Step::Finished:
+            return FocusTarget::Finish;
+    }
+    return FocusTarget::OpenFile;
+}
+
+void WindowModel::applyStep(Step step) {
+    state_.step = step;
     EnabledControls& on = state_.enabled;
-    on.openFile = stepEnables(index, StepRole::OpenFile);
-    on.port = stepEnables(index, StepRole::Port);
-    on.connect = stepEnables(index, StepRole::Connect);
-    on.disconnect = stepEnables(index, StepRole::Disconnect);
-    on.speed = stepEnables(index, StepRole::SpeedBox);
-    on.upload = stepEnables(index, StepRole::Upload);
-    on.finish = stepEnables(index, StepRole::Finish);
-    updateReportOffered();
+    on.openFile = stepEnables(step, StepRole::OpenFile) && !checkingFile_;
+    on.port = stepEnables(step, StepRole::Port);
+    on.connect = stepEnables(step, StepRole::Connect);
+    on.disconnect = stepEnables(step, StepRole::Disconnect);
+    on.speed = stepEnables(step, StepRole::SpeedBox);
+    on.upload = stepEnables(step, StepRole::Upload);
+    on.finish = stepEnables(step, StepRole::Finish);
+    // At step 3 only while the upload's failure is shown: the user may end a
+    // connection that cannot go on.
+    if (step == Step::Upload && (lineLost_ || silence_.hinted())) {
+        on.disconnect = true;
+    }
 }
 
-void WindowModel::enterStep(int index) {
-    applyStep(index);
-    moveFocus(kFirstOfStep[index]);
+void WindowModel::enterStep(Step step) {
+    applyStep(step);
+    moveFocus(firstOfStep(step));
 }
 
-void WindowModel::moveToStep(int index) {
-    if (index != kStepUnchanged) {
-        enterStep(index);
+void WindowModel::moveToStep(std::optional<Step> step) {
+    if (step) {
+        enterStep(*step);
     }
 }
 
@@ -84,10 +103,20 @@ std::string* WindowModel::detailOf(StatusLine line) {
     return &(state_.*kLineFields[static_cast<size_t>(line)].detail);
 }
 
+void WindowModel::writeLine(StatusLine line, const std::string& text) {
+    *statusOf(line) = text;
+}
+
 void WindowModel::setStatus(StatusLine line, uint32_t status) {
-    *statusOf(line) = statusMessageText(status);
+    writeLine(line, statusMessageText(status));
     if (record_ != nullptr) {
         record_->noteStatus(line, status);
+    }
+}
+
+void WindowModel::refused(const char* action, const char* why) {
+    if (record_ != nullptr) {
+        record_->noteRefusedAction(std::string(action) + ": " + why);
     }
 }
 
@@ -103,7 +132,7 @@ void WindowModel::setDetail(StatusLine line, const std::string& text, DetailKind
     if (record_ != nullptr) {
         record_->noteExplanation(line, forRecord(text));
     }
-    updateReportOffered();
+    updateErrorDetails();
 }
 
 std::string WindowModel::forRecord(const std::string& text) const {
@@ -119,7 +148,7 @@ std::string WindowModel::forRecord(const std::string& text) const {
     return kept;
 }
 
-void WindowModel::updateReportOffered() {
+void WindowModel::updateErrorDetails() {
     const auto explainsError = [this](StatusLine line) {
         return detailKinds_[static_cast<size_t>(line)] == DetailKind::Error;
     };
@@ -127,8 +156,6 @@ void WindowModel::updateReportOffered() {
     errors.file = explainsError(StatusLine::File);
     errors.port = explainsError(StatusLine::Connection);
     errors.upload = explainsError(StatusLine::Upload);
-    state_.reportOffered =
-        state_.step == kStepFinished + 1 || errors.file || errors.port || errors.upload;
 }
 
 void WindowModel::showFileStatus(uint32_t status) {
@@ -145,12 +172,13 @@ void WindowModel::showConnectionStatus(uint32_t status) {
     setStatus(StatusLine::Connection, status);
     // A connection status during an upload means the line is gone or closed;
     // after a lost line the user connects again.
-    const bool lineWasLost = portFailed_ || silence_.hinted();
+    const bool lineWasLost = lineLost_ || silence_.hinted();
     if (silence_.hinted()) {
         setDetail(StatusLine::Upload, std::string(), DetailKind::None);
     }
     setUploadRunning(false);
     endLineWatch();
+    lineLost_ = false;
     if (status == kStatusCannotOpenPort) {
         setDetail(StatusLine::Connection, line_.openFailure().text, DetailKind::Error);
     } else if (status == kStatusConnecting) {
@@ -163,25 +191,31 @@ void WindowModel::showConnectionStatus(uint32_t status) {
     } else if (status == kStatusIncompatibleDevice) {
         const ExchangeFacts facts = line_.exchange();
         setDetail(StatusLine::Connection,
-                  wrongDeviceText(state_.dataFile, facts.identified, facts.identity),
+                  wrongDeviceText(dataFile_, facts.identified, facts.identity),
                   DetailKind::Error);
     }
-    moveToStep(lineWasLost ? kStepConnect : stepAfterConnectionStatus(status));
+    if (lineWasLost) {
+        enterStep(Step::Connect);
+    } else {
+        refreshControls();
+        moveToStep(stepAfterConnectionStatus(status));
+    }
     publish();
 }
 
 void WindowModel::showBootInfo(uint32_t /*value*/, const BootInfo& info) {
     const BootInfoView view = viewOfBootInfo(info);
-    basicUploadRan_ = (info.deviceId >> 16) == kDeviceTypeOrlan;
-    state_.connectionStatus = statusMessageText(view.connectionStatus);
-    if (view.notCompatible) {
-        state_.uploadStatus = statusMessageText(kStatusFirmwareNotCompatible);
-        setDetail(StatusLine::Upload, notCompatibleText(listedDevices_, info.deviceId),
-                  DetailKind::Error);
-    }
+    const DeviceFacts* device = deviceFacts(deviceTypeOf(info.deviceId));
+    basicUploadRan_ = device != nullptr && device->procedure == UploadProcedure::Basic;
+    writeLine(StatusLine::Connection, statusMessageText(view.connectionStatus));
     if (record_ != nullptr) {
         // As shown: the relay's value is not the status the window shows.
         record_->noteBootInfo(view.connectionStatus, info);
+    }
+    if (view.notCompatible) {
+        setStatus(StatusLine::Upload, kStatusFirmwareNotCompatible);
+        setDetail(StatusLine::Upload, notCompatibleText(listedDevices_, info.deviceId),
+                  DetailKind::Error);
     }
     moveToStep(view.step);
     publish();
@@ -193,9 +227,8 @@ void WindowModel::showUploadStatus(uint32_t status) {
     }
     setStatus(StatusLine::Upload, status);
     if (silence_.hinted()) {
-        // The upload ended: Disconnect is no longer offered in its place.
+        // The upload ended: the silence is no longer worth a word.
         setDetail(StatusLine::Upload, std::string(), DetailKind::None);
-        applyStep(state_.step - 1);
     }
     setUploadRunning(false);
     endLineWatch();
@@ -203,6 +236,8 @@ void WindowModel::showUploadStatus(uint32_t status) {
         setDetail(StatusLine::Upload, withOtherReaders(echoMismatchAdvice(line_.exchange())),
                   DetailKind::Error);
     }
+    // Disconnect stays offered only while a lost port's line is shown.
+    refreshControls();
     if (status == kStatusUploadFinished) {
         // The last count can come before the last record (a basic upload counts
         // its StepRecords): done is done.
@@ -215,7 +250,7 @@ void WindowModel::showUploadStatus(uint32_t status) {
 }
 
 void WindowModel::showProgress(uint32_t done, uint32_t total) {
-    state_.uploadStatus = progressText(done, total);
+    writeLine(StatusLine::Upload, progressText(done, total));
     state_.progress = {std::min(done, total), total, true};
     if (record_ != nullptr) {
         record_->noteProgress(done, total);
@@ -226,7 +261,7 @@ void WindowModel::showProgress(uint32_t done, uint32_t total) {
 void WindowModel::showRecordsNotSent() {
     // Only the basic upload (the Orlan controller's) stops at a record; which
     // upload ran is known from the device that answered.
-    if (state_.dataFile || !earlyStop_.stopsEarly || !basicUploadRan_) {
+    if (dataFile_ || !earlyStop_.stopsEarly || !basicUploadRan_) {
         return;
     }
     setDetail(StatusLine::Upload,

@@ -19,21 +19,23 @@ constexpr uint32_t kChosenPort = 1;
 
 void WindowModel::fileCheckStarted(const std::string& shownName) {
     if (!state_.enabled.openFile) {
+        refused("Open file");
         return;
     }
     // Nothing else is chosen until this file is judged.
-    state_.checkingFile = true;
-    state_.enabled.openFile = false;
+    checkingFile_ = true;
+    refreshControls();
     chosenShownName_ = shownName;
     setDetail(StatusLine::File, checkingFileText(shownName), DetailKind::Note);
     publish();
 }
 
 void WindowModel::fileChecked(const CheckedFile& file) {
-    if (!state_.enabled.openFile && !state_.checkingFile) {
+    if (!state_.enabled.openFile && !checkingFile_) {
+        refused("Open file");
         return;
     }
-    state_.checkingFile = false;
+    checkingFile_ = false;
     chosenShownName_ = file.shownName;
     if (record_ != nullptr) {
         record_->noteFile(file.recorded);
@@ -41,66 +43,95 @@ void WindowModel::fileChecked(const CheckedFile& file) {
     const FileExamination& examination = file.examination;
     const std::string refusal = fileRefusalLine(examination, file.shownName, file.facts);
     if (!refusal.empty()) {
-        state_.fileStatus = toUtf8(fileRefusalStatus(examination));
+        writeLine(StatusLine::File, toUtf8(fileRefusalStatus(examination)));
         setDetail(StatusLine::File, refusal, DetailKind::Error);
-        enterStep(kStepSelectFile);
+        enterStep(Step::SelectFile);
         publish();
         return;
     }
     setDetail(StatusLine::File, std::string(), DetailKind::None);
     earlyStop_ = file.basicStop;
     listedDevices_ = examination.image.deviceIds;
-    state_.fileName = file.shownName;
-    state_.dataFile = examination.summary.kind == kKindDataFile;
-    state_.fileStatus = state_.dataFile ? std::string(kDataFileValidatedText)
-                                        : firmwareText(examination.summary.productCode,
-                                                       examination.summary.version);
-    enterStep(kStepConnect);
+    dataFile_ = examination.summary.kind == kKindDataFile;
+    writeLine(StatusLine::File, dataFile_ ? std::string(kDataFileValidatedText)
+                                          : firmwareText(examination.summary.productCode,
+                                                         examination.summary.version));
+    enterStep(Step::Connect);
     publish();
     engine_.setFile(file.enginePath.c_str());
 }
 
 void WindowModel::portChosen(const std::string& description) {
-    state_.portDescription = description;
+    if (!state_.enabled.port) {
+        refused("Port");
+        return;
+    }
+    if (!description.empty() || ports_ == PortChoice::List) {
+        state_.portDescription = description;
+    }
+    publish();
+}
+
+void WindowModel::portNotChosen(const std::string& why) {
+    if (!state_.enabled.connect) {
+        refused("Connect");
+        return;
+    }
+    if (why.empty()) {
+        return;  // dismissed: step 2 stays as it was
+    }
+    setDetail(StatusLine::Connection, why, DetailKind::Error);
     publish();
 }
 
 void WindowModel::connect(bool use115200) {
     if (!state_.enabled.connect) {
+        refused("Connect");
         return;
     }
     // A new attempt starts without the last one's explanation, before the engine
     // (in the browser) waits for the port.
     setDetail(StatusLine::Connection, std::string(), DetailKind::None);
     slowLine_ = false;
+    lineLost_ = false;
     publish();
-    engine_.connect(kChosenPort, use115200 ? kSpeedMode115200 : kSpeedMode9600,
-                    state_.dataFile ? 1 : 0);
+    engine_.connect(kChosenPort, use115200 ? kSpeedMode115200 : kSpeedMode9600, dataFile_ ? 1 : 0);
 }
 
 void WindowModel::disconnect() {
     // The closed connection's status leads on (back to step 2 after a lost line).
-    if (state_.enabled.disconnect) {
-        engine_.disconnect();
+    if (!state_.enabled.disconnect) {
+        refused("Disconnect");
+        return;
     }
+    engine_.disconnect();
 }
 
-void WindowModel::upload() {
+void WindowModel::upload(uint64_t nowMs) {
     if (!state_.enabled.upload) {
+        refused("Upload");
+        return;
+    }
+    if (lineLost_) {
+        // The port is still gone: its line and Disconnect stay, nothing is sent.
+        refused("Upload", "the port went away under the last upload");
         return;
     }
     setUploadRunning(true);
     setDetail(StatusLine::Upload, std::string(), DetailKind::None);
-    portFailed_ = false;
     state_.progress = {};
-    silence_.start(nowMs_, line_.repliesReceived());
-    publish();
+    silence_.start(nowMs, line_.repliesReceived());
+    // A silence hint of an earlier upload no longer offers Disconnect.
+    refreshControls();
     showSlowLine();
+    publish();
     engine_.startUpload();
 }
 
 void WindowModel::finish() {
-    if (state_.enabled.finish) {
-        engine_.disconnect();
+    if (!state_.enabled.finish) {
+        refused("Finish");
+        return;
     }
+    engine_.disconnect();
 }

@@ -3,10 +3,24 @@
 #include "app/front_end_texts.h"
 #include "app/port_advice_texts.h"
 #include "app/step_rules.h"
+#include "app/usb_adapter_texts.h"
 #include "app/window_model.h"
 
 // What the line tells the upload window beside the statuses: the observer's
 // notices, the page's lost port, and the device's silence on the window's clock.
+
+namespace {
+
+// In the words of the page's port: the browser's serial port, or a USB adapter
+// the page drives itself.
+std::string pagePortLostText(bool overUsb, bool duringUpload) {
+    if (overUsb) {
+        return duringUpload ? usbAdapterWentAwayText() : std::string(kUsbAdapterLostText);
+    }
+    return duringUpload ? browserPortWentAwayText() : std::string(kPortLostText);
+}
+
+}  // namespace
 
 bool WindowModel::takeLineNotice(uint32_t code) {
     switch (code) {
@@ -15,7 +29,9 @@ bool WindowModel::takeLineNotice(uint32_t code) {
             return true;
         case kUserMsgSlowLine:
             slowLine_ = true;
-            showSlowLine();
+            if (showSlowLine()) {
+                publish();
+            }
             return true;
         case kUserMsgPortClosed:
         case kUserMsgSpeedAnswered:
@@ -28,36 +44,36 @@ bool WindowModel::takeLineNotice(uint32_t code) {
 
 void WindowModel::portFailed() {
     // Outside an upload the handshake's own time-outs tell what happened.
-    if (!state_.uploadRunning || portFailed_) {
+    if (!state_.uploadRunning || lineLost_) {
         return;
     }
-    portFailed_ = true;
+    lineLost_ = true;
     silence_.stop();
     setDetail(StatusLine::Upload, portWentAwayText(line_.exchange().port), DetailKind::Error);
-    state_.enabled.disconnect = true;
+    refreshControls();
     moveFocus(FocusTarget::Disconnect);
     publish();
 }
 
-void WindowModel::portLost() {
-    setDetail(StatusLine::Connection,
-              state_.uploadRunning ? browserPortWentAwayText() : std::string(kPortLostText),
+void WindowModel::portLost(bool overUsb) {
+    setDetail(StatusLine::Connection, pagePortLostText(overUsb, state_.uploadRunning),
               DetailKind::Error);
     setDetail(StatusLine::Upload, std::string(), DetailKind::None);
     setUploadRunning(false);
     endLineWatch();
-    publish();
-    // The engine closes its side; the user connects again from step 2.
-    engine_.disconnect();
-    if (state_.step == kStepUpload + 1) {
-        enterStep(kStepConnect);
-        publish();
+    // The user connects again from step 2.
+    if (state_.step == Step::Upload) {
+        enterStep(Step::Connect);
+    } else {
+        refreshControls();
     }
+    publish();
+    // The engine closes its side; on the page it tells the model so at once.
+    engine_.disconnect();
 }
 
 void WindowModel::tick(uint64_t nowMs) {
-    nowMs_ = nowMs;
-    if (!state_.uploadRunning || portFailed_) {
+    if (!state_.uploadRunning || lineLost_) {
         return;
     }
     switch (silence_.check(nowMs, line_.repliesReceived())) {
@@ -78,7 +94,7 @@ void WindowModel::showSilence(uint64_t nowMs) {
               withOtherReaders(silentDeviceHint(silence_.quietSeconds(nowMs), facts.lastSent.data(),
                                                 facts.lastSent.size(), facts.baud)),
               DetailKind::Error);
-    state_.enabled.disconnect = true;
+    refreshControls();
     publish();
 }
 
@@ -90,25 +106,26 @@ std::string WindowModel::withOtherReaders(std::string text) const {
 void WindowModel::takeSilenceBack() {
     // The device answers again: the upload goes on as before.
     setDetail(StatusLine::Upload, std::string(), DetailKind::None);
-    applyStep(state_.step - 1);
+    refreshControls();
     publish();
 }
 
 // Judged on the first exchanges, often the handshake's: it waits for the upload,
 // whose time it tells of, and gives way to an error below the same status.
-void WindowModel::showSlowLine() {
+bool WindowModel::showSlowLine() {
     if (!slowLine_ || !state_.uploadRunning ||
         detailKinds_[static_cast<size_t>(StatusLine::Upload)] == DetailKind::Error) {
-        return;
+        return false;
     }
     const ExchangeFacts facts = line_.exchange();
+    // A port Connect chose in the browser has no system name the fix could use.
+    const std::string port = ports_ == PortChoice::List ? facts.port : std::string();
     setDetail(StatusLine::Upload,
-              slowLineNotice(facts.port, facts.answerHold, facts.adapter, thisHostSystem()),
+              slowLineNotice(port, facts.answerHold, facts.adapter, thisHostSystem()),
               DetailKind::Note);
-    publish();
+    return true;
 }
 
 void WindowModel::endLineWatch() {
     silence_.stop();
-    portFailed_ = false;
 }

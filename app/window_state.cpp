@@ -6,6 +6,8 @@ const char* focusTargetName(FocusTarget target) {
             return "openFile";
         case FocusTarget::Port:
             return "port";
+        case FocusTarget::Connect:
+            return "connect";
         case FocusTarget::Upload:
             return "upload";
         case FocusTarget::Finish:

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/step_rules.h"
+
 struct ProgressView {
     uint32_t done = 0;
     uint32_t total = 0;
@@ -40,17 +42,22 @@ struct ErrorDetails {
     bool upload = false;
 };
 
-// The control that takes the keyboard.
-enum class FocusTarget { OpenFile, Port, Upload, Finish, Disconnect };
-const char* focusTargetName(FocusTarget target);  // "openFile", "port", ...
+// The control that takes the keyboard. Every one named is enabled when named.
+enum class FocusTarget { OpenFile, Port, Connect, Upload, Finish, Disconnect };
+const char* focusTargetName(FocusTarget target);  // "openFile", "port", "connect", ...
+
+// How a window lets the user choose the port: from a list of its own (the
+// desktop), or on the Connect click, in the browser's chooser (the page).
+enum class PortChoice { List, OnConnect };
 
 struct WindowState {
-    int step = 1;  // 1 to 4
+    Step step = Step::SelectFile;
     EnabledControls enabled;
-    std::string fileName;  // the chosen file as the user knows it
     std::string fileStatus;
-    std::string fileDetail;       // the file being read, or why it was refused
-    std::string portDescription;  // the port chosen, as the window names it
+    std::string fileDetail;  // the file being read, or why it was refused
+    // The port chosen, as the window names it; on the page, before the first
+    // choice, what Connect will do.
+    std::string portDescription;
     std::string connectionStatus;
     std::string portDetail;  // why the port did not open, others sharing it, or that it went away
     std::string uploadStatus;
@@ -60,14 +67,10 @@ struct WindowState {
     FocusTarget focus = FocusTarget::OpenFile;
     // Counts each time the keyboard is to go to focus, even to the same control again.
     uint32_t focusMoves = 0;
-    bool checkingFile = false;  // a chosen file is being read: nothing else is chosen
     bool uploadRunning = false;
     bool closeAsks = false;  // closing interrupts an upload: ask first
-    bool dataFile = false;
-    // A support report is worth offering: at step 4, and while a line below a
-    // status explains an error.
-    bool reportOffered = false;
-    // Which lines below a status explain an error: a "Save report..." goes beside each.
+    // Which lines below a status explain an error: a "Save report..." goes beside
+    // each, and one goes with step 4's Disconnect.
     ErrorDetails errorDetails;
 };
 

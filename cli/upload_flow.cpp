@@ -8,7 +8,7 @@
 #include "app/port_advice_texts.h"
 #include "cli/connection_advice.h"
 #include "cli/exit_codes.h"
-#include "engine/device_types.h"
+#include "engine/device_table.h"
 #include "engine/status_codes.h"
 #include "platform/port_diagnosis.h"
 
@@ -22,14 +22,6 @@ bool isFailureStatus(uint32_t code) {
 }
 
 namespace {
-
-// The status the dialog shows for a BootInfo: it follows bootMode.
-uint32_t bootInfoStatus(const BootInfo& info) {
-    if (info.bootMode < 2) {
-        return kStatusBootloaderNotPresent;
-    }
-    return info.bootMode == 2 ? kStatusReadyToUploadSafeMode : kStatusReadyToUpload;
-}
 
 // Failures that a flaky line causes, and that another attempt may mend; the
 // others are refusals by the device or of the file.
@@ -118,13 +110,13 @@ void UploadFlow::onBootInfo(const BootInfo& info) {
     if (phase_ == Phase::Finished) {
         return;
     }
-    output_.status(StatusLine::Connection, bootInfoStatus(info));
+    output_.status(StatusLine::Connection, bootModeStatus(info.bootMode));
     output_.bootInfo(info);
-    deviceType_ = static_cast<uint16_t>(info.deviceId >> 16);
+    device_ = deviceFacts(deviceTypeOf(info.deviceId));
     if (phase_ != Phase::Connecting || settings_.dataFile) {
         return;
     }
-    if (info.bootMode < 2) {
+    if (bootModeMeaning(info.bootMode) == BootMode::NoBootloader) {
         close(kExitDeviceFailed, "device-failed");
         return;
     }
@@ -157,7 +149,8 @@ void UploadFlow::onUploadStatus(uint32_t status) {
         tellOtherReaders();
     }
     if (status == kStatusUploadFinished) {
-        if (settings_.basicStop.stopsEarly && deviceType_ == kDeviceTypeOrlan) {
+        if (settings_.basicStop.stopsEarly && device_ != nullptr &&
+            device_->procedure == UploadProcedure::Basic) {
             output_.recordsNotSent(settings_.basicStop);
         }
         close(kExitSuccess, "uploaded");

@@ -10,6 +10,7 @@
 #include "app/line_facts.h"
 #include "cli/terminal_front_end.h"
 #include "cli/upload_output.h"
+#include "engine/device_table.h"
 #include "engine/firmware_check.h"
 
 class UploadFlow : public iNotificationHandler {
@@ -98,7 +99,7 @@ class UploadFlow : public iNotificationHandler {
     bool bootloaderAbsent_ = false;
     bool awaitingLeave_ = false;
     bool slowLineTold_ = false;
-    uint16_t deviceType_ = 0;  // from the BootInfo; 0 before it
+    const DeviceFacts* device_ = nullptr;  // from the BootInfo; none before it or when unknown
 };
 
 // True for the statuses that end an upload as a failure: every "Error: ..." and

@@ -28,7 +28,8 @@ endfunction()
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
   "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 
-solvane_web_sources(WEB_CORE_SOURCES util/*.cpp app/*.cpp engine/*.cpp engine/web/*.cpp platform/web/*.cpp)
+solvane_web_sources(WEB_CORE_SOURCES util/*.cpp app/*.cpp engine/*.cpp engine/web/*.cpp platform/web/*.cpp
+                    platform/port_diagnosis.cpp)
 list(REMOVE_ITEM WEB_CORE_SOURCES "${CMAKE_SOURCE_DIR}/platform/web/js_host_web.cpp")
 add_library(solvane_web_core STATIC ${WEB_CORE_SOURCES} ${SOLVANE_TRANSLATION_TABLES})
 
@@ -42,7 +43,7 @@ target_link_libraries(solvane_web_window PUBLIC solvane_web_core)
 set(SOLVANE_WEB_EXPORTS
   _main _malloc _free _solvane_texts _solvane_receive_buffer _solvane_receive_buffer_size _solvane_choose_file
   _solvane_port_chosen _solvane_port_over_usb _solvane_connect _solvane_disconnect _solvane_upload _solvane_finish _solvane_received
-  _solvane_port_lost _solvane_tick _solvane_report
+  _solvane_port_not_chosen _solvane_port_lost _solvane_tick _solvane_report
   _solvane_set_language _solvane_translate)
 list(JOIN SOLVANE_WEB_EXPORTS "," SOLVANE_WEB_EXPORT_LIST)
 set(SOLVANE_WEB_LINK_OPTIONS
@@ -76,9 +77,9 @@ if(SOLVANE_TESTS)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   set(SOLVANE_WEB_UNIT_TESTS
-    data_transfer device_core dispatcher file_examination firmware_check firmware_upload
-    front_end_texts handshake image_builder reply_assembler request_frames text_helpers
-    silence_watch upload_file utf version_titles sha256 support_report window_model)
+    data_transfer device_core device_table dispatcher file_examination firmware_check
+    firmware_upload front_end_texts handshake image_builder reply_assembler request_frames
+    text_helpers silence_watch upload_file utf version_titles sha256 support_report window_model)
   set(web_test_sources "")
   foreach(name IN LISTS SOLVANE_WEB_UNIT_TESTS)
     list(APPEND web_test_sources tests/unit/${name}_test.cpp)

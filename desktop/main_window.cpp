@@ -257,8 +257,8 @@ void MainWindow::show(const WindowState& state) {
 }
 
 void MainWindow::showStep(const WindowState& state) {
-    for (int step = 0; step < 4; ++step) {
-        headings_[step]->setFont(step + 1 == state.step ? boldHeadingFont_ : headingFont_);
+    for (size_t i = 0; i < kStepCount; ++i) {
+        headings_[i]->setFont(kSteps[i] == state.step ? boldHeadingFont_ : headingFont_);
     }
     // The controls that follow the step; About, Exit and the status lines are
     // never touched. Step 4's "Save report..." goes with step 4's Disconnect.
@@ -285,6 +285,8 @@ QWidget* MainWindow::focusControl(FocusTarget target) const {
             return openFile_;
         case FocusTarget::Port:
             return portBox_;
+        case FocusTarget::Connect:
+            return connect_;
         case FocusTarget::Upload:
             return startUpload_;
         case FocusTarget::Finish:
@@ -320,12 +322,11 @@ void MainWindow::connectToDevice() {
 
 void MainWindow::startUpload() {
     // The silence is counted from the press.
-    model_.tick(clockMs());
-    model_.upload();
+    model_.upload(clockMs());
 }
 
 void MainWindow::saveReport() {
-    const QString path = seams_.chooseReportPath(this, proposedReportPath());
+    const QString path = seams_.chooseReportPath(this, proposedReportPath(), language_);
     if (path.isEmpty()) {
         return;
     }

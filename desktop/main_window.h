@@ -152,7 +152,7 @@ class MainWindow : public QWidget, public iWindowView, public iWMUserSender {
     QFont boldHeadingFont_;
 
     FileCheck* fileCheck_ = nullptr;
-    QLabel* headings_[4] = {};
+    QLabel* headings_[kStepCount] = {};
     QPushButton* openFile_ = nullptr;
     QLineEdit* fileStatus_ = nullptr;
     QLabel* fileDetail_ = nullptr;

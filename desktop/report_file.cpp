@@ -7,12 +7,10 @@
 
 #include "app/window_texts.h"
 #include "desktop/fixed_texts.h"
-#include "desktop/main_window.h"
 #include "desktop/window_parts.h"
 
 ReportPathChooser nativeReportPathChooser() {
-    return [](QWidget* parent, const QString& proposed) {
-        const Catalogue* language = languageOf(parent);
+    return [](QWidget* parent, const QString& proposed, const Catalogue* language) {
         return QFileDialog::getSaveFileName(parent, shownText(language, kSaveReportTitle), proposed,
                                             shownText(language, kReportFilter));
     };

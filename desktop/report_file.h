@@ -6,8 +6,12 @@
 #include <functional>
 #include <string>
 
-// Asks where to save the report, starting at proposed; empty when cancelled.
-using ReportPathChooser = std::function<QString(QWidget* parent, const QString& proposed)>;
+#include "app/translation.h"
+
+// Asks where to save the report, starting at proposed, over parent and in the
+// window's language (null: English); empty when cancelled.
+using ReportPathChooser =
+    std::function<QString(QWidget* parent, const QString& proposed, const Catalogue* language)>;
 ReportPathChooser nativeReportPathChooser();
 
 // The report's usual name in the user's documents folder (the home folder

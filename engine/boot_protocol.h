@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/device_table.h"
 #include "engine/engine_contracts.h"
 #include "engine/engine_state.h"
 #include "engine/frame_trace.h"
@@ -129,6 +130,8 @@ class BootProtocol final : public iProtocol {
     int nextBlock();
     uint8_t blockCheckByte() const;
     int onBlockReply(const uint8_t* frame);
+    // Takes the device type from an Identify answer and looks up its row.
+    void identify(const uint8_t* frame);
 
     iNotificationListener& listener_;
     iSerialLink& link_;
@@ -139,6 +142,7 @@ class BootProtocol final : public iProtocol {
     BootInfo bootInfo_{};
     LoadedImage image_{};
     uint16_t deviceType_ = 0;
+    const DeviceFacts* device_ = nullptr;  // the row of deviceType_; none for an unknown type
 
     // Handshake.
     int countdownTarget_ = kStateIdle;

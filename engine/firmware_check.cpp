@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/device_types.h"
+#include "engine/device_table.h"
 #include "util/text_pattern.h"
 #include "util/translatable.h"
 
@@ -247,9 +247,11 @@ FirmwareVerdict checkListedProcedures(const LoadedImage& image) {
     bool basic = false;
     bool streamed = false;
     for (uint32_t id : image.deviceIds) {
-        const auto type = static_cast<uint16_t>(id >> 16);
-        basic = basic || type == kDeviceTypeOrlan;
-        streamed = streamed || usesStreamedUpload(type);
+        const DeviceFacts* device = deviceFacts(deviceTypeOf(id));
+        if (device != nullptr) {
+            basic = basic || device->procedure == UploadProcedure::Basic;
+            streamed = streamed || device->procedure == UploadProcedure::Streamed;
+        }
     }
     if (!basic && !streamed) {
         basic = streamed = true;
@@ -308,14 +310,16 @@ const char* procedureName(UploadProcedure procedure) {
 }
 
 std::string procedureDeviceTypes(UploadProcedure procedure) {
-    if (procedure == UploadProcedure::Basic) {
-        return "device type " + std::to_string(kDeviceTypeOrlan);
-    }
     std::string types;
-    for (uint16_t type : kStreamedDeviceTypes) {
-        types += (types.empty() ? "" : ", ") + std::to_string(type);
+    size_t count = 0;
+    const DeviceRows rows = allDevices();
+    for (const DeviceFacts* row = rows.begin; row != rows.end; ++row) {
+        if (row->procedure == procedure) {
+            types += (types.empty() ? "" : ", ") + std::to_string(row->type);
+            ++count;
+        }
     }
-    return "device types " + types;
+    return (count == 1 ? "device type " : "device types ") + types;
 }
 
 std::string skipText(const LoadedImage& image, const ProcedureCheck& check) {

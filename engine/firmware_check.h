@@ -10,12 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/device_table.h"
 #include "engine/upload_file.h"
-
-enum class UploadProcedure : uint8_t {
-    Basic,     // device type 1
-    Streamed,  // device types 2, 3, 5, 6 and 257
-};
 
 // What one procedure would do with an image.
 struct ProcedureCheck {

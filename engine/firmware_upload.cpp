@@ -7,7 +7,6 @@
 #include "engine/boot_commands.h"
 #include "engine/boot_protocol.h"
 #include "engine/channel_message.h"
-#include "engine/device_types.h"
 #include "engine/firmware_check.h"
 #include "engine/reply_frame.h"
 #include "engine/status_codes.h"
@@ -32,7 +31,7 @@ void BootProtocol::beginUpload(const uint8_t* message, size_t length) {
     if (message[1] != channel::kStartUpload || dataFileFlag_ > 1) {
         return;
     }
-    if (dataFileFlag_ == 0 && !isFirmwareDeviceType(deviceType_)) {
+    if (dataFileFlag_ == 0 && device_ == nullptr) {
         return;
     }
     // Refused before anything is sent, so the device never sees half an image.
@@ -42,7 +41,7 @@ void BootProtocol::beginUpload(const uint8_t* message, size_t length) {
     }
     if (dataFileFlag_ == 1) {
         beginDataTransfer();
-    } else if (deviceType_ == kDeviceTypeOrlan) {
+    } else if (device_->procedure == UploadProcedure::Basic) {
         startBasicUpload();
     } else {
         startStreamedUpload();
@@ -58,9 +57,7 @@ bool BootProtocol::imageFitsConnection() const {
         return image_.outcome == LoadOutcome::Loaded && image_.kind == kKindDataFile &&
                !image_.payload.empty();
     }
-    const UploadProcedure procedure =
-        deviceType_ == kDeviceTypeOrlan ? UploadProcedure::Basic : UploadProcedure::Streamed;
-    const ProcedureCheck check = checkProcedure(image_, procedure);
+    const ProcedureCheck check = checkProcedure(image_, device_->procedure);
     return check.canUpload && (!check.sendsStream || chunkSizeFits());
 }
 

@@ -3,7 +3,7 @@
 // move the line to 115200 baud. Counted in heartbeat ticks, never in clock time.
 #include "engine/boot_commands.h"
 #include "engine/boot_protocol.h"
-#include "engine/device_types.h"
+#include "engine/device_table.h"
 #include "engine/reply_frame.h"
 #include "engine/status_codes.h"
 
@@ -17,11 +17,6 @@ enum BootStatus : uint8_t {
     kBootloaderReady = 3,
     kBootloaderAfterRestart = 4,
 };
-
-// The device type: the upper half of the identification word, bytes 5..6.
-uint16_t deviceTypeOf(const uint8_t* frame) {
-    return replyU16(frame, 5);
-}
 
 bool isBootQueryAnswer(const uint8_t* frame) {
     return isReplyTo(frame, 2, kCmdBootControl);
@@ -123,13 +118,18 @@ int BootProtocol::failConnection(uint32_t status, int nextState, int result) {
     return result;
 }
 
+void BootProtocol::identify(const uint8_t* frame) {
+    deviceType_ = deviceTypeOf(identityOf(frame));
+    device_ = deviceFacts(deviceType_);
+}
+
 int BootProtocol::onIdentity(const uint8_t* frame) {
     // Anything else may be noise from a device still starting: keep waiting.
     if (!isIdentityAnswer(frame)) {
         return kResultNothing;
     }
-    deviceType_ = deviceTypeOf(frame);
-    if (!isFirmwareDeviceType(deviceType_)) {
+    identify(frame);
+    if (device_ == nullptr) {
         return failConnection(kStatusIncompatibleDevice, state_, kResultDisconnect);
     }
     state_ = kStateAwaitBootQuery;
@@ -186,7 +186,7 @@ int BootProtocol::onBootInfoReply(const uint8_t* frame) {
     bootInfo_.reportByte = replyByte(frame, 3);
     bootInfo_.reportWord = replyU32(frame, 4);
     bootInfo_.compatible = isListedByImage(bootInfo_.deviceId);
-    if (deviceType_ == kDeviceTypeOrlan) {
+    if (!device_->raisesSpeed) {
         state_ = kStateIdle;
         return reportBootInfo();
     }
@@ -211,9 +211,7 @@ int BootProtocol::onTransferParams(const uint8_t* frame) {
 }
 
 int BootProtocol::reportBootInfo() {
-    const uint32_t status =
-        bootInfo_.bootMode == kSafeMode ? kStatusReadyToUploadSafeMode : kStatusReadyToUpload;
-    listener_.onBootInfo(status, bootInfo_);
+    listener_.onBootInfo(bootModeStatus(bootInfo_.bootMode), bootInfo_);
     return kResultReady;
 }
 
@@ -230,8 +228,8 @@ int BootProtocol::onDataIdentity(const uint8_t* frame) {
     if (!isIdentityAnswer(frame)) {
         return kResultNothing;
     }
-    deviceType_ = deviceTypeOf(frame);
-    if (deviceType_ != kDeviceTypeQuenda) {
+    identify(frame);
+    if (device_ == nullptr || !device_->takesDataFile) {
         return failConnection(kStatusIncompatibleDevice, state_, kResultDisconnect);
     }
     state_ = kStateAwaitDataSpeedAck;

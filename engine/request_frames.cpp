@@ -2,6 +2,38 @@
 
 #include <cstring>
 
+#include "engine/boot_commands.h"
+
+RequestFacts readRequest(const uint8_t* frame, size_t count) {
+    RequestFacts request;
+    if (count <= kShortFrameCommandAt || frame[0] != kShortFrameStart) {
+        return request;
+    }
+    request.known = true;
+    request.command = frame[kShortFrameCommandAt];
+    if (count > kShortFrameSubCodeAt) {
+        request.hasSubCode = true;
+        request.subCode = frame[kShortFrameSubCodeAt];
+    }
+    return request;
+}
+
+uint32_t speedOrdered(const uint8_t* frame, size_t count) {
+    const RequestFacts request = readRequest(frame, count);
+    if (!request.hasSubCode) {
+        return 0;
+    }
+    if (request.command == kCmdBootControl && request.subCode == kSubCodeEnterBootloader) {
+        return kBaudLow;
+    }
+    if (request.command == kCmdSetSpeed && request.subCode == kSubCode &&
+        count > kShortFrameParamsAt) {
+        const uint8_t choice = frame[kShortFrameParamsAt];
+        return choice == kSpeedHigh ? kBaudHigh : choice == kSpeedLow ? kBaudLow : 0;
+    }
+    return 0;
+}
+
 namespace {
 
 // The value frames are at most 8 bytes; they are laid out on the stack.

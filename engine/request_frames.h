@@ -19,6 +19,21 @@ constexpr size_t kMaxLongFrame = 4096;
 constexpr size_t kMaxDataFrameBytes = kMaxShortFrame - 5;  // 251
 constexpr size_t kMaxLongFrameBytes = kMaxLongFrame - 5;   // 4091
 
+// A request as the device reads it: its command and sub-code.
+struct RequestFacts {
+    bool known = false;  // a short frame with a command
+    bool hasSubCode = false;
+    uint8_t command = 0;
+    uint8_t subCode = 0;
+};
+
+// The decoders beside the encoders, for whoever watches the line: what a request
+// frame asks for (unknown for a long frame or a short one too short to say), and
+// the speed a request orders the device to listen at, or 0 for none (SetSpeed
+// moves it, the order to enter the bootloader restarts it at 9600).
+RequestFacts readRequest(const uint8_t* frame, size_t count);
+uint32_t speedOrdered(const uint8_t* frame, size_t count);
+
 class RequestFrames {
   public:
     explicit RequestFrames(iSerialLink& link) : link_(link) {}

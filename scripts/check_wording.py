@@ -151,6 +151,16 @@ class Glossary:
         return re.compile(r"(?<![\w-])%s(?:s|es|ed|ing|'s)?(?![\w-])" % re.escape(english),
                           re.IGNORECASE)
 
+    @staticmethod
+    def verb_not_button(english, match):
+        # "Connect the handset, or ...": a one-word button name that opens a
+        # sentence and runs on into small letters is the verb, not the button.
+        before = english[:match.start()].rstrip()
+        opens_sentence = not before or before.endswith((".", ";", ":", "!", "?"))
+        after = english[match.end():]
+        return (" " not in match.group(0) and opens_sentence and len(after) > 1
+                and after[0] == " " and after[1].islower())
+
     def faults(self, english, translated):
         faults, claimed = [], []
         for term, accepted, rejected, is_label in self.entries:
@@ -159,6 +169,8 @@ class Glossary:
                 if any(set(span) & set(c) for c in claimed):
                     continue
                 claimed.append(span)
+                if is_label and english != term and self.verb_not_button(english, match):
+                    continue
                 if is_label and english == term:
                     if translated != accepted[0]:
                         faults.append("the label %r is %r in the glossary" % (term, accepted[0]))

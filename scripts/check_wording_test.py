@@ -71,6 +71,9 @@ class CheckWordingTest(unittest.TestCase):
             ("Step 2: Connect to the device", "Schritt 2: Mit dem Gerät verbinden"),
             ("connect and upload again", "verbinden und erneut übertragen"),
             ("Connected: Ready", "Verbunden: Bereit"),
+            # A sentence that opens with the verb names no button.
+            ("It is for the handset. Connect the handset.",
+             "Sie ist für die Handsteuerbox. Schließen Sie die Handsteuerbox an."),
         ], "'Connect over USB' named in running text is written „Über USB verbinden“")
 
     def test_french_no_break_spaces(self):

@@ -6,7 +6,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 output=${1:-po/solvane-uploader.pot}
-sources=(app/*.h app/*.cpp engine/status_codes.cpp engine/firmware_check.cpp engine/file_layout_check.cpp)
+sources=(app/*.h app/*.cpp engine/device_table.cpp engine/status_codes.cpp engine/firmware_check.cpp
+    engine/file_layout_check.cpp)
 xgettext --language=C++ --keyword=N_ --from-code=UTF-8 --sort-by-file --no-wrap \
     --package-name="Solvane Uploader" -o "$output" "${sources[@]}"
 sed -i 's/charset=CHARSET/charset=UTF-8/' "$output"

@@ -109,7 +109,7 @@ BOOL DlgMain::onInitDialog(HWND window) {
         headingFont_ = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     }
     boldHeadingFont_ = createBoldVariant(headingFont_);
-    enableStep(kStepSelectFile);
+    enableStep(Step::SelectFile);
 
     for (int port = 1; port <= kHighestPort; ++port) {
         wchar_t name[16];
@@ -129,17 +129,17 @@ void DlgMain::onDestroy() {
     }
 }
 
-void DlgMain::enableStep(int index) {
+void DlgMain::enableStep(Step current) {
     HWND window = window_.load();
-    for (int step = 0; step < kStepCount; ++step) {
-        HFONT font = step == index && boldHeadingFont_ != nullptr ? boldHeadingFont_ : headingFont_;
-        SendDlgItemMessageW(window, kHeadings[step], WM_SETFONT, reinterpret_cast<WPARAM>(font),
-                            TRUE);
+    for (size_t i = 0; i < kStepCount; ++i) {
+        const bool bold = kSteps[i] == current && boldHeadingFont_ != nullptr;
+        HFONT font = bold ? boldHeadingFont_ : headingFont_;
+        SendDlgItemMessageW(window, kHeadings[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
     for (const StepControl& stepControl : kStepControls) {
         // Id 109 names no control of the template: there is nothing to enable.
         if (HWND control = GetDlgItem(window, stepControl.id)) {
-            EnableWindow(control, stepEnables(index, stepControl.role) ? TRUE : FALSE);
+            EnableWindow(control, stepEnables(current, stepControl.role) ? TRUE : FALSE);
         }
     }
 }
@@ -228,7 +228,7 @@ void DlgMain::checkChosenFile() {
             dataFile_ = 1;
             break;
     }
-    enableStep(kStepConnect);
+    enableStep(Step::Connect);
     engine_.setFile(filePath_);
 }
 
@@ -271,9 +271,9 @@ void DlgMain::showUploadStatus(uint32_t status) {
     moveToStep(stepAfterUploadStatus(status));
 }
 
-void DlgMain::moveToStep(int index) {
-    if (index != kStepUnchanged) {
-        enableStep(index);
+void DlgMain::moveToStep(std::optional<Step> step) {
+    if (step) {
+        enableStep(*step);
     }
 }
 

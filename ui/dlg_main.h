@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "app/app_model.h"
 #include "app/contracts.h"
+#include "app/step_rules.h"
 #include "util/wide_text.h"
 
 class DlgMain : public iMainDlgCallback, public iWMUserSender {
@@ -45,8 +47,8 @@ class DlgMain : public iMainDlgCallback, public iWMUserSender {
   private:
     BOOL onInitDialog(HWND window);
     void onDestroy();
-    void enableStep(int index);
-    void moveToStep(int index);  // kStepUnchanged leaves the step
+    void enableStep(Step step);
+    void moveToStep(std::optional<Step> step);  // none leaves the step
     void selectFile();
     void checkChosenFile();
     BOOL onCommand(int id, int notification, HWND control);

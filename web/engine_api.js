@@ -78,6 +78,13 @@ Module['portOverUsb'] = function (overUsb) {
   });
 };
 
+Module['portNotChosen'] = function (overUsb, refusal) {
+  return solvaneEnqueue(function () {
+    return solvaneCall('solvane_port_not_chosen', ['number', 'string'],
+                       [overUsb ? 1 : 0, String(refusal || '')]);
+  });
+};
+
 Module['connect'] = function (use115200) {
   return solvaneEnqueue(function () {
     return solvaneCall('solvane_connect', ['number'], [use115200 ? 1 : 0]);

@@ -138,16 +138,6 @@ function showPortChoices(hasSerial, hasUsb) {
     }
 }
 
-// What the page says when a chooser gave no port: nothing for a dismissed serial
-// chooser; a refused permission (Firefox's site permission prompt among them); and
-// for USB, what an empty list means (WebUSB does not tell it from a dismissal).
-function chooserRefusalText(texts, overUsb, refusal) {
-    if (refusal === 'SecurityError' || refusal === 'NotAllowedError') {
-        return overUsb ? texts.usb.devicesRefused : texts.serialPortsRefused;
-    }
-    return overUsb ? texts.usb.noAdapterChosen : '';
-}
-
 function wireActions(view, engine, ports) {
     const byId = (id) => document.getElementById(id);
     byId('language').addEventListener('change', async () => {
@@ -170,14 +160,10 @@ function wireActions(view, engine, ports) {
         }
         fileInput.value = '';
     });
-    const chooserDetail = byId('chooserDetail');
     const connectThrough = async (host, overUsb) => {
-        // The chooser is the browser's; dismissing it leaves step 2 as it was.
-        chooserDetail.hidden = true;
+        // The chooser is the browser's; the module says what its refusal means.
         if (!(await host.choosePort())) {
-            chooserDetail.textContent =
-                chooserRefusalText(view.texts, overUsb, host.chooserRefusal);
-            chooserDetail.hidden = chooserDetail.textContent === '';
+            await engine.portNotChosen(overUsb, host.chooserRefusal);
             return;
         }
         ports.current = host;

@@ -45,7 +45,7 @@ class PageView : public iWindowView {
 struct Session {
     JsWebHost host;
     PageView view;
-    WebSession web{host, view};
+    WebSession web{host, view, [] { return static_cast<uint64_t>(emscripten_get_now()); }};
 };
 
 Session* session = nullptr;
@@ -115,6 +115,10 @@ EMSCRIPTEN_KEEPALIVE void solvane_port_over_usb(int overUsb) {
     session->web.portOverUsb(overUsb != 0);
 }
 
+EMSCRIPTEN_KEEPALIVE void solvane_port_not_chosen(int overUsb, const char* refusal) {
+    session->web.portNotChosen(overUsb != 0, refusal != nullptr ? refusal : "");
+}
+
 EMSCRIPTEN_KEEPALIVE void solvane_connect(int use115200) {
     session->web.connect(use115200 != 0);
 }
@@ -124,7 +128,7 @@ EMSCRIPTEN_KEEPALIVE void solvane_disconnect() {
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_upload() {
-    session->web.window().upload();
+    session->web.upload();
 }
 
 EMSCRIPTEN_KEEPALIVE void solvane_finish() {

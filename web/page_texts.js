@@ -10,7 +10,6 @@ const N_ = (text) => text;
 var SolvanePageTexts = {
     chooserNote: N_(
         "Connect opens the browser's own list of serial ports: choose the device's port there."),
-    noPortChosen: N_('(chosen when you press Connect)'),
     // USB ids as the browser reports them; other ports (Bluetooth, built-in) have none.
     portInfo(info) {
         const hex = (n) => '0x' + n.toString(16).toUpperCase().padStart(4, '0');

@@ -17,13 +17,13 @@ const kReportBeside = {file: 'fileReport', port: 'portReport', upload: 'uploadRe
 const kReportButtons = [...Object.values(kReportBeside), 'finishReport'];
 
 // The control that takes the keyboard when the module says so, by the module's
-// name for it; the port is chosen on the Connect click, so Connect stands for it.
+// name for it; Connect is whichever of the two Connect buttons the page shows.
 const kFocusControls = {
-    openFile: 'openFile',
-    port: 'connect',
-    upload: 'startUpload',
-    finish: 'finishDisconnect',
-    disconnect: 'disconnect',
+    openFile: ['openFile'],
+    connect: ['connect', 'connectUsb'],
+    upload: ['startUpload'],
+    finish: ['finishDisconnect'],
+    disconnect: ['disconnect'],
 };
 
 class UploaderWindow {
@@ -108,8 +108,7 @@ class UploaderWindow {
         this.setDetail('fileDetail', state.fileDetail);
         this.setDetail('portDetail', state.portDetail);
         this.setDetail('uploadDetail', state.uploadDetail);
-        this.byId('port').value =
-            state.portDescription || this.translate(SolvanePageTexts.noPortChosen);
+        this.byId('port').value = state.portDescription;
         this.showReportButtons(state);
         this.showProgress(state.progress);
         this.closeAsks = Boolean(state.closeAsks);
@@ -143,10 +142,10 @@ class UploaderWindow {
         }
     }
 
-    // Not while the About box has the keyboard, nor onto a disabled control.
-    moveFocus(id) {
-        const control = this.byId(id || '');
-        if (control && !control.disabled && !this.byId('aboutBox').open) {
+    // The About box keeps the keyboard while it is open, as a modal box does.
+    moveFocus(ids) {
+        const control = (ids || []).map((id) => this.byId(id)).find((c) => c && !c.hidden);
+        if (control && !this.byId('aboutBox').open) {
             control.focus();
         }
     }

@@ -49,7 +49,8 @@ class WebSerialHost {
     async openPort(baud) {
         const port = await this.usablePort();
         if (port === null) {
-            return {ok: false, failure: 'not-found', error: 'The chosen port is no longer there.'};
+            // The browser said nothing: the failure's kind is all there is to tell.
+            return {ok: false, failure: 'not-found', error: ''};
         }
         try {
             await port.open({

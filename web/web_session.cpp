@@ -1,21 +1,24 @@
 #include "web/web_session.h"
 
+#include "app/browser_port_texts.h"
 #include "app/file_examination.h"
 #include "app/support_report.h"
 #include "util/utf.h"
 #include "util/version.h"
 
-WebSession::WebSession(iWebHost& host, iWindowView& view, std::string fileFolder)
-    : drive_(model_, host,
+WebSession::WebSession(iWebHost& host, iWindowView& view, MsClock clock, std::string fileFolder)
+    : clock_(std::move(clock)),
+      line_({}, &sender_),
+      drive_(model_, line_.watchHost(host),
              [this](TraceDirection direction, const uint8_t* bytes, size_t count) {
                  traceFrame(direction, bytes, count);
              }),
-      line_(drive_.link()),
-      window_(drive_, line_, view),
+      window_(drive_, line_, view, SilenceWatch::kQuietLimitMs, PortChoice::OnConnect),
       file_(std::move(fileFolder)) {
     model_.setSender(&sender_);
     model_.setCallback(&window_);
     window_.setRecord(&record_);
+    line_.setRecord(&record_);
 }
 
 void WebSession::chooseFile(const std::string& name, const uint8_t* bytes, size_t count) {
@@ -36,21 +39,12 @@ void WebSession::portChosen(const std::string& description) {
     SerialPortInfo port;
     port.name = description;
     record_.notePort(port);
+    line_.setPortName(description);
     window_.portChosen(description);
 }
 
-void WebSession::noteLinkChanges() {
-    const WebSerialLink& link = drive_.link();
-    const bool open = link.open();
-    if (open && !linkWasOpen_) {
-        record_.notePortOpened(window_.state().portDescription, link.baud());
-    } else if (open && link.baud() != linkBaud_) {
-        record_.noteSpeed(link.baud());
-    } else if (!open && linkWasOpen_) {
-        record_.notePortClosed();
-    }
-    linkWasOpen_ = open;
-    linkBaud_ = link.baud();
+void WebSession::portNotChosen(bool overUsb, const std::string& refusal) {
+    window_.portNotChosen(chooserRefusalText(overUsb, refusal));
 }
 
 std::string WebSession::reportText(const std::string& userAgent) const {
@@ -62,34 +56,30 @@ std::string WebSession::reportText(const std::string& userAgent) const {
 }
 
 void WebSession::traceFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
-    noteLinkChanges();
-    record_.noteFrame(direction, bytes, count, drive_.link().baud());
-    if (line_.noteFrame(direction, bytes, count)) {
-        window_.takeLineNotice(kUserMsgSlowLine);
-    }
+    line_.noteFrame(direction, bytes, count);
     if (direction == TraceDirection::Received) {
         // An answer takes a silence hint back at once, not at the next tick.
-        window_.tick(nowMs());
+        window_.tick(clock_());
     }
 }
 
 void WebSession::connect(bool use115200) {
-    line_.newConnection();
     window_.connect(use115200);
+}
+
+void WebSession::upload() {
+    window_.upload(clock_());
 }
 
 void WebSession::tick() {
     drive_.onHeartBeat();
-    ++ticks_;
-    noteLinkChanges();
-    window_.tick(nowMs());
+    window_.tick(clock_());
 }
 
 void WebSession::portLost() {
     if (drive_.link().open()) {
         drive_.portLost();
-        record_.notePortFailed();
-        window_.portLost();
-        noteLinkChanges();
+        line_.portLost();
+        window_.portLost(line_.overUsb());
     }
 }

@@ -4,36 +4,46 @@
 // thread.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/app_model.h"
+#include "app/line_observer.h"
 #include "app/session_record.h"
 #include "app/window_model.h"
 #include "engine/web/web_drive.h"
 #include "web/chosen_file.h"
-#include "web/page_line_facts.h"
 
 class WebSession {
   public:
+    // The window model's clock: milliseconds of the page's steady clock
+    // (performance.now), as the desktop window gives its own.
+    using MsClock = std::function<uint64_t()>;
     // fileFolder: where chosen files are put for the engine's loader.
-    WebSession(iWebHost& host, iWindowView& view, std::string fileFolder = "/chosen");
+    WebSession(iWebHost& host, iWindowView& view, MsClock clock,
+               std::string fileFolder = "/chosen");
     WebSession(const WebSession&) = delete;
     WebSession& operator=(const WebSession&) = delete;
 
     // The file the user picked or dropped, by the name the user knows it by.
     void chooseFile(const std::string& name, const uint8_t* bytes, size_t count);
-    // The user's Connect: the window's, and a new connection for the line's facts.
+    // The user's Connect.
     void connect(bool use115200);
     // Which of the page's ports Connect chose: the browser's serial port, or a USB
     // adapter driven by the page itself (its failures have their own fixes).
     void portOverUsb(bool overUsb) { line_.setOverUsb(overUsb); }
     // The port the browser's chooser gave, in the page's words (its USB ids).
     void portChosen(const std::string& description);
+    // The chooser gave no port: refusal, the name of the exception it ended with
+    // (empty when dismissed); overUsb, Connect over USB's chooser.
+    void portNotChosen(bool overUsb, const std::string& refusal);
     // The page's port went away while open.
     void portLost();
-    // The page's 200 ms heartbeat: the engine's clock, and the window model's.
+    // The user's Upload, on the session's clock.
+    void upload();
+    // The page's 200 ms heartbeat: the engine counts it; the window model reads
+    // the clock at it.
     void tick();
-    static constexpr uint64_t kTickMs = 200;
 
     WindowModel& window() { return window_; }
     WebDrive& drive() { return drive_; }
@@ -43,13 +53,15 @@ class WebSession {
 
   private:
     // Notifications reach the window at once: engine and window share the page's
-    // thread. The link's changes are recorded first ("Connecting..." follows the open).
+    // thread. The line observer's notices go to the window, the rest to the relay,
+    // as on the desktop.
     class ImmediateSender : public iWMUserSender {
       public:
         explicit ImmediateSender(WebSession& session) : session_(session) {}
         bool sendUserMessage(uint32_t code, uint32_t value) override {
-            session_.noteLinkChanges();
-            session_.model_.dispatchUserMessage(code, value);
+            if (!session_.window_.takeLineNotice(code)) {
+                session_.model_.dispatchUserMessage(code, value);
+            }
             return true;
         }
 
@@ -58,18 +70,15 @@ class WebSession {
     };
 
     void traceFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
-    // Tells the record when the link opened, changed speed or closed since the last look.
-    void noteLinkChanges();
-    uint64_t nowMs() const { return ticks_ * kTickMs; }
 
     SessionRecord record_;
     AppModel model_;
     ImmediateSender sender_{*this};
-    uint64_t ticks_ = 0;
+    MsClock clock_;
+    // The same observer as the desktop's: it watches the page's host as the
+    // desktop's watches its port opener.
+    LineObserver line_;
     WebDrive drive_;
-    PageLineFacts line_;
     WindowModel window_;
     ChosenFile file_;
-    bool linkWasOpen_ = false;
-    uint32_t linkBaud_ = 0;
 };

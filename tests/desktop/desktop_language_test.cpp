@@ -243,7 +243,8 @@ class DesktopLanguageTest : public QObject {
             }
             dialog->reject();
         });
-        nativeReportPathChooser()(&window(), QDir::temp().filePath(QStringLiteral("report.txt")));
+        nativeReportPathChooser()(&window(), QDir::temp().filePath(QStringLiteral("report.txt")),
+                                  window().language());
         QVERIFY2(shown.contains(save), qPrintable(shown.join(QStringLiteral(" | "))));
         QVERIFY2(shown.contains(cancel), qPrintable(shown.join(QStringLiteral(" | "))));
     }

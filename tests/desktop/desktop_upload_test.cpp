@@ -154,7 +154,7 @@ class DesktopUploadTest : public QObject {
         };
         seams.now = [this] { return clock_; };
         seams.language = language;
-        seams.chooseReportPath = [this](QWidget*, const QString& proposed) {
+        seams.chooseReportPath = [this](QWidget*, const QString& proposed, const Catalogue*) {
             proposedReport_ = proposed;
             return reportPath_;
         };

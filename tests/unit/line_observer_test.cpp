@@ -7,8 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/browser_port_texts.h"
 #include "app/line_observer.h"
 #include "app/session_record.h"
+#include "app/usb_adapter_texts.h"
 #include "platform/event.h"
 
 namespace {
@@ -340,6 +342,86 @@ TEST(LineObserverTest, FollowsTheSpeedOfThePortAndKeepsWhyAnOpenFailed) {
     EXPECT_STREQ(failure.cause, "not-found");
     EXPECT_NE(failure.text.find("/dev/ttyUSB7"), std::string::npos) << failure.text;
     EXPECT_FALSE(refusing.exchange().portOpen);
+}
+
+// The page's host, scripted: what the browser answers, and what it was asked.
+class ScriptedHost : public iWebHost {
+  public:
+    WebPortOpen openPort(uint32_t baud) override {
+        log.push_back("open " + std::to_string(baud));
+        return next;
+    }
+    bool setSpeed(uint32_t baud) override {
+        log.push_back("speed " + std::to_string(baud));
+        return true;
+    }
+    bool write(const uint8_t*, size_t) override { return !failing; }
+    void close() override { log.push_back("close"); }
+    void sleep(int) override {}
+
+    WebPortOpen next;
+    bool failing = false;
+    std::vector<std::string> log;
+};
+
+// The page's engine path is watched as the desktop's is: the same facts, notices
+// and record from the page's host as from a native port.
+TEST(LineObserverTest, WatchesThePagesHostAsItWatchesAPort) {
+    using Kind = RecordedEvent::Kind;
+    SessionRecord record([] { return uint64_t{0}; });
+    RecordingSink sink;
+    ScriptedHost page;
+    LineObserver observer({}, &sink);
+    observer.setRecord(&record);
+    observer.setPortName("USB vendor 0x0403, product 0x6001");
+    iWebHost& host = observer.watchHost(page);
+
+    EXPECT_EQ(host.openPort(9600).failure, PortOpenFailure::None);
+    EXPECT_TRUE(observer.exchange().portOpen);
+    EXPECT_EQ(observer.exchange().baud, 9600u);
+    EXPECT_TRUE(host.setSpeed(115200));
+    EXPECT_EQ(observer.exchange().baud, 115200u);
+    page.failing = true;
+    EXPECT_FALSE(host.write(kReply.data(), kReply.size()));
+    EXPECT_FALSE(host.write(kReply.data(), kReply.size()));
+    EXPECT_TRUE(observer.exchange().portFailed);
+    host.close();
+    EXPECT_FALSE(observer.exchange().portOpen);
+    EXPECT_EQ(sink.codes, (std::vector<uint32_t>{kUserMsgPortFailed, kUserMsgPortClosed}));
+
+    // The page's own lost port is recorded; the page tells its window itself.
+    page.failing = false;
+    sink.codes.clear();
+    host.openPort(9600);
+    observer.portLost();
+    observer.portLost();
+    EXPECT_TRUE(observer.exchange().portFailed);
+    EXPECT_TRUE(sink.codes.empty());
+    host.close();
+
+    // A failed open, in the words of the port Connect chose.
+    page.next = {PortOpenFailure::NotFound, ""};
+    host.openPort(9600);
+    EXPECT_EQ(observer.openFailure().text, explainBrowserPortFailure(page.next));
+    observer.setOverUsb(true);
+    EXPECT_TRUE(observer.overUsb());
+    host.openPort(9600);
+    EXPECT_EQ(observer.openFailure().text, explainUsbPortFailure(page.next));
+    EXPECT_EQ(observer.openFailure().cause, std::string("not-found"));
+
+    std::vector<Kind> kinds;
+    for (const RecordedEvent& event : record.snapshot().events) {
+        kinds.push_back(event.kind);
+    }
+    EXPECT_EQ(kinds,
+              (std::vector<Kind>{Kind::PortOpened, Kind::SpeedChanged, Kind::PortFailed,
+                                 Kind::PortClosed, Kind::PortOpened, Kind::PortFailed,
+                                 Kind::PortClosed, Kind::PortNotOpened, Kind::PortNotOpened}));
+    EXPECT_EQ(page.log, (std::vector<std::string>{"open 9600", "speed 115200", "close", "open 9600",
+                                                  "close", "open 9600", "open 9600"}));
+    // The browser tells nothing of the adapter: the record has no latency to show.
+    EXPECT_FALSE(record.snapshot().hasLatency);
+    observer.setRecord(nullptr);
 }
 
 }  // namespace

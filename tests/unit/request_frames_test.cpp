@@ -5,6 +5,7 @@
 #include <functional>
 #include <numeric>
 
+#include "engine/boot_commands.h"
 #include "support/fake_link.h"
 
 namespace {
@@ -124,6 +125,61 @@ TEST_F(RequestFramesTest, ALongFrameAfterAShortOneKeepsNothingOfIt) {
     const std::vector<Bytes> written = link.takeFrames();
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[1], (Bytes{0xA2, 0x05, 0x00, 0x1D, 0x01, 0xFF, 0xFF, 0xFF}));
+}
+
+// The decoders read back what the encoders write, and nothing from a frame too
+// short to say it.
+TEST_F(RequestFramesTest, TheDecodersReadWhatTheEncodersWrite) {
+    struct Case {
+        const char* name;
+        std::function<void(RequestFrames&)> send;
+        RequestFacts facts;
+        uint32_t speed;
+    };
+    const Case cases[] = {
+        {"Identify",
+         [](RequestFrames& f) { f.sendBareCommand(kCmdIdentify); },
+         {true, false, kCmdIdentify, 0},
+         0},
+        {"SetSpeed 115200",
+         [](RequestFrames& f) { f.sendSubCodeByte(kCmdSetSpeed, kSubCode, kSpeedHigh); },
+         {true, true, kCmdSetSpeed, kSubCode},
+         kBaudHigh},
+        {"SetSpeed 9600",
+         [](RequestFrames& f) { f.sendSubCodeByte(kCmdSetSpeed, kSubCode, kSpeedLow); },
+         {true, true, kCmdSetSpeed, kSubCode},
+         kBaudLow},
+        {"SetSpeed to no known speed",
+         [](RequestFrames& f) { f.sendSubCodeByte(kCmdSetSpeed, kSubCode, 7); },
+         {true, true, kCmdSetSpeed, kSubCode},
+         0},
+        {"restart into the bootloader",
+         [](RequestFrames& f) {
+             const uint8_t guard[2] = {0x3C, 0xA5};
+             f.sendGuarded(kCmdBootControl, kSubCodeEnterBootloader, guard);
+         },
+         {true, true, kCmdBootControl, kSubCodeEnterBootloader},
+         kBaudLow},
+        {"a long frame",
+         [](RequestFrames& f) { f.sendLongFrame(9, 1, 4, Bytes(4, 0).data()); },
+         {false, false, 0, 0},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.send(frames);
+        ASSERT_EQ(link.frames.size(), 1u);
+        const Bytes frame = link.takeFrames().front();
+        const RequestFacts facts = readRequest(frame.data(), frame.size());
+        EXPECT_EQ(facts.known, c.facts.known);
+        EXPECT_EQ(facts.hasSubCode, c.facts.hasSubCode);
+        EXPECT_EQ(facts.command, c.facts.command);
+        EXPECT_EQ(facts.subCode, c.facts.subCode);
+        EXPECT_EQ(speedOrdered(frame.data(), frame.size()), c.speed);
+    }
+    const uint8_t cut[] = {kShortFrameStart, 0x02};
+    EXPECT_FALSE(readRequest(cut, sizeof cut).known);
+    EXPECT_EQ(speedOrdered(cut, sizeof cut), 0u);
 }
 
 }  // namespace

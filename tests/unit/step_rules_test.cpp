@@ -16,25 +16,25 @@ TEST(StepRulesTest, EachRoleIsEnabledInExactlyOneStep) {
     for (StepRole role : kRoles) {
         SCOPED_TRACE(static_cast<int>(role));
         int steps = 0;
-        for (int step = 0; step < kStepCount; ++step) {
+        for (Step step : kSteps) {
             steps += stepEnables(step, role) ? 1 : 0;
         }
         EXPECT_EQ(steps, 1);
     }
-    EXPECT_TRUE(stepEnables(kStepSelectFile, StepRole::OpenFile));
-    EXPECT_TRUE(stepEnables(kStepConnect, StepRole::Disconnect));
-    EXPECT_TRUE(stepEnables(kStepUpload, StepRole::Upload));
-    EXPECT_TRUE(stepEnables(kStepFinished, StepRole::Finish));
+    EXPECT_TRUE(stepEnables(Step::SelectFile, StepRole::OpenFile));
+    EXPECT_TRUE(stepEnables(Step::Connect, StepRole::Disconnect));
+    EXPECT_TRUE(stepEnables(Step::Upload, StepRole::Upload));
+    EXPECT_TRUE(stepEnables(Step::Finished, StepRole::Finish));
 }
 
-// kStepUnchanged or a step beyond the last one reads nothing outside the table.
+// A step or role outside the table reads nothing outside it.
 TEST(StepRulesTest, AStepOutOfRangeEnablesNothing) {
-    for (int step : {kStepUnchanged, kStepCount, 1000}) {
+    for (int number : {0, 5, 200}) {
         for (StepRole role : kRoles) {
-            EXPECT_FALSE(stepEnables(step, role)) << step;
+            EXPECT_FALSE(stepEnables(static_cast<Step>(number), role)) << number;
         }
     }
-    EXPECT_FALSE(stepEnables(kStepSelectFile, static_cast<StepRole>(99)));
+    EXPECT_FALSE(stepEnables(Step::SelectFile, static_cast<StepRole>(99)));
 }
 
 }  // namespace

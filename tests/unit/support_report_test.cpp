@@ -216,6 +216,13 @@ TEST(SupportReportTest, EachSessionShowsWhatItSaw) {
          {"Identity:     0x00010007, device type 1 (Orlan controller) (its answer to Identify)",
           "no report from the device's bootloader"},
          {"Boot report:", "Options:"}},
+        {"an action the window did not take",
+         [](FakeSession& s) {
+             finishedUpload(s);
+             s.record.noteRefusedAction("Upload: its control is off");
+         },
+         {"  upload: Upload finished.", "refused: Upload: its control is off\n"},
+         {}},
         {"a slow adapter whose driver kept its latency timer",
          [](FakeSession& s) {
              finishedUpload(s);

@@ -13,6 +13,7 @@
 #include "app/front_end_texts.h"
 #include "app/line_facts.h"
 #include "app/port_advice_texts.h"
+#include "app/usb_adapter_texts.h"
 #include "app/window_model.h"
 #include "engine/status_codes.h"
 #include "util/utf.h"
@@ -80,6 +81,9 @@ class RecordingRecord : public iSessionRecord {
     void noteProgress(uint32_t done, uint32_t total) override {
         log.push_back("progress " + std::to_string(done) + "/" + std::to_string(total));
     }
+    void noteRefusedAction(const std::string& action) override {
+        log.push_back("refused " + action);
+    }
     std::vector<std::string> log;
 
   private:
@@ -104,6 +108,7 @@ struct Rig {
     ScriptedLine line;
     RecordingView view;
     WindowModel model{engine, line, view, kQuietMs};
+    uint64_t nowMs = 0;  // the window's clock, as its last tick told it
 };
 
 using Act = std::function<void(Rig&)>;
@@ -177,7 +182,10 @@ Act progress(uint32_t done, uint32_t total) {
     return [=](Rig& rig) { rig.model.showProgress(done, total); };
 }
 Act tickAt(uint64_t ms) {
-    return [ms](Rig& rig) { rig.model.tick(ms); };
+    return [ms](Rig& rig) {
+        rig.nowMs = ms;
+        rig.model.tick(ms);
+    };
 }
 Act reply() {
     return [](Rig& rig) { ++rig.line.facts.repliesReceived; };
@@ -206,9 +214,10 @@ Act sharedUseSays(const std::string& text) {
 }
 const Act kConnect = connectAt(false);
 const Act kDisconnect = [](Rig& rig) { rig.model.disconnect(); };
-const Act kUpload = [](Rig& rig) { rig.model.upload(); };
+const Act kUpload = [](Rig& rig) { rig.model.upload(rig.nowMs); };
 const Act kFinish = [](Rig& rig) { rig.model.finish(); };
-const Act kPortLost = [](Rig& rig) { rig.model.portLost(); };
+const Act kPortLost = [](Rig& rig) { rig.model.portLost(false); };
+const Act kUsbAdapterLost = [](Rig& rig) { rig.model.portLost(true); };
 const Act kForgetCommands = [](Rig& rig) { rig.engine.log.clear(); };
 
 // The controls enabled, one letter each: Open file, Port, Connect, Disconnect,
@@ -242,7 +251,6 @@ std::string errorLetters(const ErrorDetails& errors) {
 struct Expect {
     int step = 1;
     std::string enabled = "O";
-    std::string fileName;
     std::string fileStatus;
     std::string fileDetail;
     std::string connectionStatus;
@@ -251,10 +259,7 @@ struct Expect {
     std::string uploadDetail;
     ProgressView progress;
     FocusTarget focus = FocusTarget::OpenFile;
-    bool checkingFile = false;
     bool uploadRunning = false;
-    bool dataFile = false;
-    bool reportOffered = false;
     std::string errorLines;
     std::string engine;  // the commands given after the last kForgetCommands
 
@@ -296,9 +301,9 @@ struct Expect {
         return *this;
     }
     // lines: the lines below a status that explain an error, one letter each
-    // (File, Port, Upload); none at step 4 after an upload without one.
+    // (File, Port, Upload), each with its "Save report..."; none at step 4
+    // after an upload without one (step 4 has its own).
     Expect& report(const char* lines = "") {
-        reportOffered = true;
         errorLines = lines;
         return *this;
     }
@@ -316,7 +321,6 @@ struct Expect {
 Expect atStepTwo() {
     Expect e;
     e.at(2, "PCDS", FocusTarget::Port).file(kFirmwareText);
-    e.fileName = "firmware.bin";
     return e;
 }
 Expect atStepThree() {
@@ -345,9 +349,8 @@ void checkCase(const Case& c) {
     }
     const WindowState& s = rig.model.state();
     const Expect& e = c.expected;
-    EXPECT_EQ(s.step, e.step);
+    EXPECT_EQ(stepNumber(s.step), e.step);
     EXPECT_EQ(enabledLetters(s.enabled), e.enabled);
-    EXPECT_EQ(s.fileName, e.fileName);
     EXPECT_EQ(s.fileStatus, e.fileStatus);
     EXPECT_EQ(s.fileDetail, e.fileDetail);
     EXPECT_EQ(s.connectionStatus, e.connectionStatus);
@@ -358,11 +361,8 @@ void checkCase(const Case& c) {
     EXPECT_EQ(s.progress.total, e.progress.total);
     EXPECT_EQ(s.progress.shown, e.progress.shown);
     EXPECT_EQ(focusTargetName(s.focus), std::string(focusTargetName(e.focus)));
-    EXPECT_EQ(s.checkingFile, e.checkingFile);
     EXPECT_EQ(s.uploadRunning, e.uploadRunning);
     EXPECT_EQ(s.closeAsks, e.uploadRunning);
-    EXPECT_EQ(s.dataFile, e.dataFile);
-    EXPECT_EQ(s.reportOffered, e.reportOffered);
     EXPECT_EQ(errorLetters(s.errorDetails), e.errorLines);
     EXPECT_EQ(rig.engine.log, e.engine);
     // The view saw what the model holds.
@@ -376,10 +376,8 @@ TEST(WindowModelTest, ChoosingTheFile) {
     Expect checkingIt;
     checkingIt.enables("");
     checkingIt.fileDetail = "Reading and checking firmware.bin ...";
-    checkingIt.checkingFile = true;
-    Expect data = atStepTwo().file(kDataFileValidatedText).commands("setFile:/files/stars.bin");
-    data.fileName = "stars.bin";
-    data.dataFile = true;
+    const Expect data =
+        atStepTwo().file(kDataFileValidatedText).commands("setFile:/files/stars.bin");
     const std::string notValid = toUtf8(kNotValidFileText);
     const std::string cannotOpen = toUtf8(kUnableToOpenFileText);
     const auto refusal = [](std::string status, std::string line) {
@@ -453,12 +451,7 @@ TEST(WindowModelTest, ConnectingStatusesAndTheDevicesReport) {
          atStepTwo().commands("connect:1:2:0")},
         {"connect with a data file",
          {dataFile(), kForgetCommands, kConnect},
-         [] {
-             Expect e = atStepTwo().file(kDataFileValidatedText).commands("connect:1:1:1");
-             e.fileName = "stars.bin";
-             e.dataFile = true;
-             return e;
-         }()},
+         atStepTwo().file(kDataFileValidatedText).commands("connect:1:1:1")},
         {"connect before a file", {kConnect}, Expect()},
         {"connection 1",
          {firmware(), connection(1), kForgetCommands},
@@ -677,6 +670,233 @@ TEST(WindowModelTest, ADeviceThatFallsSilentOrAPortThatGoesAway) {
     };
     for (const Case& c : cases) {
         checkCase(c);
+    }
+}
+
+// Never stuck: after a lost port Disconnect always leads back to step 2, and at
+// step 3 it is offered only while an upload runs or its failure is shown.
+TEST(WindowModelTest, AfterALostPortDisconnectAlwaysLeadsBackToStepTwo) {
+    const auto from =
+        startingWith({firmware(), bootInfo(3, 1), tickAt(1000), kUpload, progress(1, 9),
+                      lineNotice(kUserMsgPortFailed), kForgetCommands});
+    const auto fromSilence = startingWith(
+        {firmware(), bootInfo(3, 1), tickAt(1000), kUpload, progress(1, 9), kForgetCommands});
+    const std::string wentAway = portWentAwayText(kPort);
+    const Expect busy =
+        atStepThree().port(statusText(15)).upload("Uploading: 1/9").counted(1, 9).running();
+    const Expect failed = Expect(busy)
+                              .upload("Uploading: 1/9", wentAway)
+                              .enables("DU")
+                              .focusOn(FocusTarget::Disconnect)
+                              .report("U");
+    // A new upload counts afresh; its status line keeps the last count until the first.
+    Expect restarted = busy;
+    restarted.progress = {};
+    const Expect backAtTwo = Expect(busy)
+                                 .at(2, "PCDS", FocusTarget::Port)
+                                 .port(statusText(kStatusConnectionClosed))
+                                 .upload("Uploading: 1/9", wentAway)
+                                 .report("U")
+                                 .ended();
+    const Case cases[] = {
+        {"Upload again, Disconnect, the closed connection: step 2",
+         from({kUpload, kDisconnect, connection(kStatusConnectionClosed)}),
+         Expect(backAtTwo).commands("disconnect")},
+        {"a second Upload sends nothing and keeps the failure", from({kUpload}), failed},
+        {"a third one too", from({kUpload, kUpload, tickAt(60000)}), failed},
+        {"a late upload status: the failure stays, and so does Disconnect",
+         from({uploadStatus(kStatusCommunicationError)}),
+         Expect(failed).upload(statusText(kStatusCommunicationError), wentAway).ended()},
+        {"a late upload status, then Disconnect: step 2",
+         from({uploadStatus(kStatusCommunicationError), kDisconnect,
+               connection(kStatusConnectionClosed)}),
+         Expect(backAtTwo)
+             .upload(statusText(kStatusCommunicationError), wentAway)
+             .commands("disconnect")},
+        {"a connection status of its own: step 2", from({connection(kStatusCommunicationError)}),
+         Expect(backAtTwo).port(statusText(kStatusCommunicationError))},
+        {"connected again, the lost port is forgotten",
+         from({kDisconnect, connection(kStatusConnectionClosed), kConnect, bootInfo(3, 1),
+               tickAt(2000), kUpload, kDisconnect, connection(kStatusConnectionClosed)}),
+         Expect(restarted)
+             .port(statusText(kStatusConnectionClosed))
+             .ended()
+             .commands("disconnect connect:1:1:0 startUpload")},
+        {"after the silence hint a second Upload starts afresh",
+         fromSilence({tickAt(11000), kUpload}), Expect(restarted).commands("startUpload")},
+        {"and Disconnect is not offered then", fromSilence({tickAt(11000), kUpload, kDisconnect}),
+         Expect(restarted).commands("startUpload")},
+        {"the silence hint, Disconnect, the closed connection: step 2",
+         fromSilence({tickAt(11000), kDisconnect, connection(kStatusConnectionClosed)}),
+         Expect(busy)
+             .at(2, "PCDS", FocusTarget::Port)
+             .port(statusText(kStatusConnectionClosed))
+             .ended()
+             .commands("disconnect")},
+        {"a late status after the silence: no Disconnect at step 3",
+         fromSilence({tickAt(11000), uploadStatus(kStatusCommunicationError)}),
+         Expect(busy).upload(statusText(kStatusCommunicationError)).ended()},
+    };
+    for (const Case& c : cases) {
+        checkCase(c);
+    }
+}
+
+// The page's lost port in the words of the port Connect chose.
+TEST(WindowModelTest, ALostUsbAdapterIsToldAsTheAdapter) {
+    const Case cases[] = {
+        {"during the upload",
+         {firmware(), bootInfo(3, 1), kUpload, kForgetCommands, kUsbAdapterLost},
+         atStepTwo()
+             .port(statusText(15), usbAdapterWentAwayText())
+             .report("P")
+             .commands("disconnect")},
+        {"at step 3",
+         {firmware(), bootInfo(3, 1), kForgetCommands, kUsbAdapterLost},
+         atStepTwo().port(statusText(15), kUsbAdapterLostText).report("P").commands("disconnect")},
+    };
+    for (const Case& c : cases) {
+        checkCase(c);
+    }
+    const std::string words = usbAdapterWentAwayText();
+    EXPECT_NE(words.find("USB adapter"), std::string::npos) << words;
+    EXPECT_NE(words.find("Connect over USB"), std::string::npos) << words;
+    EXPECT_EQ(words.find("browser"), std::string::npos) << words;
+    EXPECT_NE(std::string(kUsbAdapterLostText).find("Connect over USB"), std::string::npos);
+}
+
+// The page chooses the port on Connect: step 2 starts at Connect, the port is
+// shown as what Connect does until chosen, and a chooser that gave no port is
+// told below the step 2 status, with a report, in the record.
+TEST(WindowModelTest, ThePageChoosesThePortOnConnect) {
+    Rig rig;
+    WindowModel page{rig.engine, rig.line, rig.view, kQuietMs, PortChoice::OnConnect};
+    RecordingRecord record;
+    page.setRecord(&record);
+    EXPECT_EQ(page.state().portDescription, kNoPortChosenText);
+    page.fileChecked(uploadable(kKindFirmware));
+    EXPECT_EQ(page.state().step, Step::Connect);
+    EXPECT_EQ(page.state().focus, FocusTarget::Connect);
+    EXPECT_TRUE(page.state().enabled.connect);
+
+    const size_t shown = rig.view.states.size();
+    page.portNotChosen(chooserRefusalText(false, ""));  // dismissed
+    EXPECT_EQ(rig.view.states.size(), shown);
+    EXPECT_EQ(page.state().portDetail, "");
+    page.portNotChosen(chooserRefusalText(false, "NotAllowedError"));
+    EXPECT_EQ(page.state().portDetail, kSerialPortsRefused);
+    EXPECT_TRUE(page.state().errorDetails.port);
+    EXPECT_EQ(rig.view.states.size(), shown + 1);
+    EXPECT_EQ(record.log.back(), std::string("port explains '") + kSerialPortsRefused + "'");
+    page.portChosen("");
+    EXPECT_EQ(page.state().portDescription, kNoPortChosenText);
+    page.portChosen("USB vendor 0x0403");
+    EXPECT_EQ(page.state().portDescription, "USB vendor 0x0403");
+    page.connect(false);
+    EXPECT_EQ(page.state().portDetail, "");  // the new attempt takes it back
+
+    // The desktop's list takes the keyboard at step 2, and shows no words for none.
+    EXPECT_EQ(rig.model.state().portDescription, "");
+    rig.model.fileChecked(uploadable(kKindFirmware));
+    EXPECT_EQ(rig.model.state().focus, FocusTarget::Port);
+}
+
+TEST(WindowModelTest, AChooserThatGaveNoPortIsToldByItsRefusal) {
+    struct Case {
+        bool overUsb;
+        const char* refusal;
+        std::string text;
+    };
+    const Case cases[] = {
+        {false, "", ""},
+        {false, "AbortError", ""},
+        {false, "NotFoundError", ""},
+        {false, "SecurityError", kSerialPortsRefused},
+        {false, "NotAllowedError", kSerialPortsRefused},
+        {true, "", kUsbNoAdapterChosen},
+        {true, "NotFoundError", kUsbNoAdapterChosen},
+        {true, "SecurityError", kUsbDevicesRefused},
+        {true, "NotAllowedError", kUsbDevicesRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.overUsb ? "usb " : "serial ") + c.refusal);
+        EXPECT_EQ(chooserRefusalText(c.overUsb, c.refusal), c.text);
+    }
+}
+
+// An action whose control is off changes nothing, shows nothing and leaves a
+// note in the record; the port obeys the same rule.
+TEST(WindowModelTest, ARefusedActionLeavesANoteAndNothingElse) {
+    struct Refusal {
+        const char* name;
+        std::vector<Act> before;
+        Act action;
+        const char* note;
+    };
+    const Act choosePort = [](Rig& rig) { rig.model.portChosen("/dev/ttyUSB7"); };
+    const Refusal refusals[] = {
+        {"the port before a file", {}, choosePort, "refused Port: its control is off"},
+        {"the port at step 3",
+         {firmware(), bootInfo(3, 1)},
+         choosePort,
+         "refused Port: its control is off"},
+        {"Connect before a file", {}, kConnect, "refused Connect: its control is off"},
+        {"Upload at step 2", {firmware()}, kUpload, "refused Upload: its control is off"},
+        {"Disconnect during an upload",
+         {firmware(), bootInfo(3, 1), kUpload},
+         kDisconnect,
+         "refused Disconnect: its control is off"},
+        {"Finish at step 3",
+         {firmware(), bootInfo(3, 1)},
+         kFinish,
+         "refused Finish: its control is off"},
+        {"a second file",
+         {firmware()},
+         checking("other.bin"),
+         "refused Open file: its control is off"},
+        {"Upload after the port went away",
+         {firmware(), bootInfo(3, 1), kUpload, lineNotice(kUserMsgPortFailed)},
+         kUpload,
+         "refused Upload: the port went away under the last upload"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        Rig rig;
+        RecordingRecord record;
+        for (const Act& act : r.before) {
+            act(rig);
+        }
+        rig.model.setRecord(&record);
+        rig.engine.log.clear();
+        const WindowState before = rig.model.state();
+        const size_t shown = rig.view.states.size();
+        r.action(rig);
+        EXPECT_EQ(record.log, std::vector<std::string>{r.note});
+        EXPECT_EQ(rig.view.states.size(), shown);
+        EXPECT_EQ(rig.engine.log, "");
+        EXPECT_EQ(rig.model.state().portDescription, before.portDescription);
+        EXPECT_EQ(rig.model.state().step, before.step);
+        EXPECT_EQ(enabledLetters(rig.model.state().enabled), enabledLetters(before.enabled));
+    }
+}
+
+// Each input shows the view one state, once it is complete.
+TEST(WindowModelTest, EachInputIsShownOnce) {
+    const std::vector<Act> inputs = {
+        firmware(),       kConnect,    bootInfo(3, 1), kSlowLine,
+        tickAt(1000),     kUpload,     progress(1, 9), lineNotice(kUserMsgPortFailed),
+        uploadStatus(10), kDisconnect, connection(4),  kConnect,
+        connection(15),   kPortLost,   connection(4),
+    };
+    // kDisconnect only asks the engine: the closed connection is the next input.
+    const std::vector<size_t> shows = {1, 1, 1, 0, 0, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1};
+    Rig rig;
+    ASSERT_EQ(inputs.size(), shows.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const size_t before = rig.view.states.size();
+        inputs[i](rig);
+        EXPECT_EQ(rig.view.states.size() - before, shows[i]);
     }
 }
 

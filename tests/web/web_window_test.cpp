@@ -20,8 +20,10 @@
 
 namespace {
 
-// Ticks without an answer during an upload before the window says so.
-constexpr uint64_t kSilenceTicks = SilenceWatch::kQuietLimitMs / WebSession::kTickMs;
+// The page's heartbeat, and the ticks without an answer during an upload before
+// the window says so.
+constexpr uint64_t kTickMs = 200;
+constexpr uint64_t kSilenceTicks = SilenceWatch::kQuietLimitMs / kTickMs;
 
 using webtest::SimHost;
 
@@ -48,7 +50,8 @@ struct WindowRig {
     }
     // Lets the device answer until the window reaches step (or nothing more happens).
     void runUntilStep(int step) {
-        webtest::exchange(session.drive(), host, 32, 40, [&] { return state().step == step; });
+        webtest::exchange(session.drive(), host, 32, 40,
+                          [&] { return stepNumber(state().step) == step; });
     }
     // Connects at 9600 and lets the device answer until step 3.
     void connectAt9600() {
@@ -57,14 +60,20 @@ struct WindowRig {
     }
     // Starts the upload and lets the device answer until step 4.
     void uploadToTheEnd() {
-        session.window().upload();
+        session.upload();
         runUntilStep(4);
     }
 
     webtest::ScratchFolder folder;
     SimHost host;
     RecordingView view;
-    WebSession session{host, view, folder.path()};
+    // The page's clock, moved on by each heartbeat.
+    void tick() {
+        nowMs += kTickMs;
+        session.tick();
+    }
+    uint64_t nowMs = 0;
+    WebSession session{host, view, [this] { return nowMs; }, folder.path()};
 };
 
 TEST(WebWindowTest, RefusedFileStaysAtStepOneWithItsReason) {
@@ -86,7 +95,7 @@ TEST(WebWindowTest, RefusedFileStaysAtStepOneWithItsReason) {
         SCOPED_TRACE(c.name);
         WindowRig rig(webtest::basicFirmware().device);
         rig.choose(c.name, c.bytes);
-        EXPECT_EQ(rig.state().step, 1);
+        EXPECT_EQ(rig.state().step, Step::SelectFile);
         EXPECT_TRUE(rig.state().enabled.openFile);
         EXPECT_FALSE(rig.state().enabled.connect);
         EXPECT_EQ(rig.state().fileStatus, c.verdict);
@@ -115,10 +124,9 @@ TEST(WebWindowTest, UploadWalksTheFourSteps) {
         SCOPED_TRACE(c.name);
         WindowRig rig(c.upload.device);
         rig.choose("upload.bin", c.upload.file);
-        EXPECT_EQ(rig.state().step, 2);
+        EXPECT_EQ(rig.state().step, Step::Connect);
         EXPECT_EQ(rig.state().fileStatus, c.fileVerdict);
         EXPECT_EQ(rig.state().fileDetail, "");
-        EXPECT_EQ(rig.state().dataFile, c.upload.dataFile);
         EXPECT_TRUE(rig.state().enabled.connect && rig.state().enabled.speed &&
                     rig.state().enabled.disconnect);
         EXPECT_FALSE(rig.state().enabled.openFile || rig.state().enabled.upload);
@@ -126,16 +134,16 @@ TEST(WebWindowTest, UploadWalksTheFourSteps) {
         rig.session.window().connect(c.use115200);
         EXPECT_EQ(rig.host.calls.front(), c.use115200 ? "open 115200" : "open 9600");
         rig.runUntilStep(3);
-        ASSERT_EQ(rig.state().step, 3);
+        ASSERT_EQ(rig.state().step, Step::Upload);
         EXPECT_EQ(rig.state().connectionStatus,
                   statusText(c.upload.dataFile ? kStatusReadyForDataFile : kStatusReadyToUpload));
         EXPECT_TRUE(rig.state().enabled.upload);
         EXPECT_FALSE(rig.state().enabled.connect);
 
-        rig.session.window().upload();
+        rig.session.upload();
         EXPECT_TRUE(rig.view.states.back().uploadRunning);
         rig.runUntilStep(4);
-        ASSERT_EQ(rig.state().step, 4);
+        ASSERT_EQ(rig.state().step, Step::Finished);
         EXPECT_EQ(rig.state().uploadStatus, statusText(kStatusUploadFinished));
         EXPECT_FALSE(rig.state().uploadRunning);
         EXPECT_TRUE(rig.state().progress.shown);
@@ -168,7 +176,7 @@ TEST(WebWindowTest, PortThatDoesNotOpenIsExplainedBelowStepTwo) {
         rig.choose("basic.bin", upload.file);
         rig.host.refusal = {c.failure, "Failed to open serial port."};
         rig.session.window().connect(false);
-        EXPECT_EQ(rig.state().step, 2);
+        EXPECT_EQ(rig.state().step, Step::Connect);
         EXPECT_EQ(rig.state().connectionStatus, statusText(kStatusCannotOpenPort));
         EXPECT_TRUE(contains(rig.state().portDetail, c.reason)) << rig.state().portDetail;
         EXPECT_TRUE(contains(rig.state().portDetail, "Failed to open serial port."));
@@ -179,7 +187,7 @@ TEST(WebWindowTest, PortThatDoesNotOpenIsExplainedBelowStepTwo) {
         rig.session.window().connect(false);
         EXPECT_EQ(rig.state().portDetail, "");
         rig.runUntilStep(3);
-        EXPECT_EQ(rig.state().step, 3);
+        EXPECT_EQ(rig.state().step, Step::Upload);
     }
 }
 
@@ -220,15 +228,15 @@ TEST(WebWindowTest, LostPortDuringTheUploadGoesBackToStepTwo) {
     WindowRig rig(upload.device);
     rig.choose("stream.bin", upload.file);
     rig.connectAt9600();
-    ASSERT_EQ(rig.state().step, 3);
-    rig.session.window().upload();
+    ASSERT_EQ(rig.state().step, Step::Upload);
+    rig.session.upload();
     webtest::exchange(rig.session.drive(), rig.host, 32, 0,
                       [&] { return rig.host.device.content().streamChunkSizes.size() >= 1; });
     ASSERT_TRUE(rig.state().uploadRunning);
 
     rig.host.pending.clear();
     rig.session.portLost();
-    EXPECT_EQ(rig.state().step, 2);
+    EXPECT_EQ(rig.state().step, Step::Connect);
     // The words every front end says, and the browser's own about choosing the port.
     const std::string& lost = rig.state().portDetail;
     EXPECT_EQ(lost.rfind("The serial port went away during the upload: ", 0), 0u) << lost;
@@ -244,7 +252,7 @@ TEST(WebWindowTest, LostPortDuringTheUploadGoesBackToStepTwo) {
     rig.session.window().connect(true);
     EXPECT_EQ(rig.state().portDetail, "");
     rig.runUntilStep(3);
-    ASSERT_EQ(rig.state().step, 3);
+    ASSERT_EQ(rig.state().step, Step::Upload);
     rig.uploadToTheEnd();
     EXPECT_EQ(rig.state().uploadStatus, statusText(kStatusUploadFinished));
 }
@@ -271,19 +279,19 @@ TEST(WebWindowTest, SilentDeviceDuringTheUploadIsPointedOutAfterTenSeconds) {
     WindowRig rig(upload.device);
     rig.choose("stream.bin", upload.file);
     rig.connectAt9600();
-    ASSERT_EQ(rig.state().step, 3);
-    rig.session.window().upload();
+    ASSERT_EQ(rig.state().step, Step::Upload);
+    rig.session.upload();
     webtest::exchange(rig.session.drive(), rig.host, 32, 0, [] { return false; });
     ASSERT_TRUE(rig.state().uploadRunning);
     ASSERT_TRUE(rig.host.pending.empty());
 
     // 200 ms ticks: nothing at 49, the hint at the 50th, and only once.
     for (uint64_t tick = 1; tick < kSilenceTicks; ++tick) {
-        rig.session.tick();
+        rig.tick();
     }
     EXPECT_EQ(rig.state().uploadDetail, "");
     EXPECT_FALSE(rig.state().enabled.disconnect);
-    rig.session.tick();
+    rig.tick();
     const std::string hint = rig.state().uploadDetail;
     EXPECT_TRUE(contains(hint, "has not answered for 10 seconds")) << hint;
     // The frame named is the one written last, which the device left unanswered.
@@ -300,13 +308,13 @@ TEST(WebWindowTest, SilentDeviceDuringTheUploadIsPointedOutAfterTenSeconds) {
     EXPECT_TRUE(rig.state().uploadRunning);
     const size_t shown = rig.view.states.size();
     for (int tick = 0; tick < 20; ++tick) {
-        rig.session.tick();
+        rig.tick();
     }
     EXPECT_EQ(rig.view.states.size(), shown);
 
     // Disconnect ends it and leads back to step 2.
     rig.session.window().disconnect();
-    EXPECT_EQ(rig.state().step, 2);
+    EXPECT_EQ(rig.state().step, Step::Connect);
     EXPECT_EQ(rig.state().uploadDetail, "");
     EXPECT_FALSE(rig.state().uploadRunning);
     EXPECT_EQ(rig.state().connectionStatus, statusText(kStatusConnectionClosed));
@@ -318,13 +326,13 @@ TEST(WebWindowTest, DeviceThatAnswersAgainTakesTheSilenceHintBack) {
     WindowRig rig(upload.device);
     rig.choose("basic.bin", upload.file);
     rig.connectAt9600();
-    rig.session.window().upload();
+    rig.session.upload();
     // The first record's answer is held back for ten seconds.
     std::vector<uint8_t> held;
     held.swap(rig.host.pending);
     ASSERT_FALSE(held.empty());
     for (uint64_t tick = 0; tick < kSilenceTicks; ++tick) {
-        rig.session.tick();
+        rig.tick();
     }
     ASSERT_NE(rig.state().uploadDetail, "");
     rig.session.drive().received(held.data(), held.size());
@@ -394,20 +402,20 @@ TEST(WebWindowTest, ABasicUploadThatStoppedEarlySaysWhatWasNotSent) {
         WindowModel window(engine, line, view);
         const std::string path = chosen.store(bytes.data(), bytes.size());
         window.fileChecked(checkedFile("image.bin", fromUtf8(path), examineUploadFile(path), {}));
-        ASSERT_EQ(window.state().step, 2) << window.state().fileDetail;
+        ASSERT_EQ(window.state().step, Step::Connect) << window.state().fileDetail;
         BootInfo info;
         info.deviceId = c.deviceId;
         info.bootMode = 3;
         info.compatible = 1;
         window.showBootInfo(kStatusReadyToUpload, info);
-        ASSERT_EQ(window.state().step, 3);
-        window.upload();
+        ASSERT_EQ(window.state().step, Step::Upload);
+        window.upload(0);
         window.showProgress(2, 2);
         EXPECT_EQ(window.state().uploadDetail, "");
         window.showUploadStatus(kStatusUploadFinished);
         EXPECT_EQ(window.state().uploadDetail, c.note);
         EXPECT_EQ(window.state().uploadStatus, statusText(kStatusUploadFinished));
-        EXPECT_EQ(window.state().step, 4);
+        EXPECT_EQ(window.state().step, Step::Finished);
     }
 }
 
@@ -419,7 +427,7 @@ TEST(WebWindowTest, TheReportNamesTheFileTheBrowserAndTheFrames) {
     rig.choose("orlan-1.3.bin", upload.file);
     rig.connectAt9600();
     rig.uploadToTheEnd();
-    ASSERT_EQ(rig.state().step, 4);
+    ASSERT_EQ(rig.state().step, Step::Finished);
 
     const std::string report = rig.session.reportText("Mozilla/5.0 (X11; Linux x86_64) Test/1.0");
 

@@ -155,7 +155,7 @@ eachSource((source, open) => {
                      await waitInPage(
                          page, () => !document.getElementById('connect').disabled, null, 30000);
                      await page.getByRole('button', {name: 'Connect', exact: true}).click();
-                     const detail = page.locator('#chooserDetail');
+                     const detail = page.locator('#portDetail');
                      if (expected === null) {
                          await page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
                          assert.equal(await detail.isVisible(), false, chooser);

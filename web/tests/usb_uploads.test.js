@@ -147,7 +147,7 @@ describe('what a user meets', {concurrency: true}, () => {
              try {
                  await chooseFile(run, 'basic');
                  await page.getByRole('button', {name: 'Connect over USB'}).tap();
-                 const why = await detailOf(page, 'chooserDetail');
+                 const why = await detailOf(page, 'portDetail');
                  for (const part of [/OTG cable/, /powered USB hub/, /FTDI/, /PL2303/, /CH340/,
                                      /CP210x/, /CDC-ACM/]) {
                      assert.match(why, part);
