@@ -28,21 +28,28 @@ void AnswerHoldWatch::requestSent(int64_t ns, size_t count, uint32_t baud) {
     awaitingAnswer_ = true;
 }
 
-bool AnswerHoldWatch::answerReceived(int64_t ns, size_t count, uint32_t baud) {
+HoldNews AnswerHoldWatch::answerReceived(int64_t ns, size_t count, uint32_t baud) {
     // Only an answer to a request counts, once: an announcement unasked, or a
     // second frame after the first answer, says nothing about the wait.
-    if (!awaitingAnswer_ || finding_.judged) {
-        return false;
+    HoldNews news;
+    if (!awaitingAnswer_) {
+        return news;
     }
     awaitingAnswer_ = false;
     const int64_t answerWireNs = lineWireNs(count, baud);
-    holds_[measured_] = std::max<int64_t>(0, ns - requestEndNs_ - answerWireNs);
-    wires_[measured_] = requestWireNs_ + answerWireNs;
-    if (++measured_ < kHoldExchangesJudged) {
-        return false;
+    const int64_t hold = std::max<int64_t>(0, ns - requestEndNs_ - answerWireNs);
+    if (finding_.judged) {
+        finding_.costedHoldNs += hold;
+        news.costed = ++finding_.costedExchanges == kHoldExchangesCosted;
+        return news;
     }
-    judge();
-    return true;
+    holds_[measured_] = hold;
+    wires_[measured_] = requestWireNs_ + answerWireNs;
+    if (++measured_ == kHoldExchangesJudged) {
+        judge();
+        news.judged = true;
+    }
+    return news;
 }
 
 void AnswerHoldWatch::judge() {

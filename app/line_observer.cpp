@@ -284,7 +284,7 @@ PortOpenResult LineObserver::open(uint8_t portNumber, uint32_t baud) {
 
 void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
     bool speedAnswered = false;
-    bool judgedNow = false;  // this answer completed the judgement of the line
+    HoldNews news;  // what this answer completed
     AnswerHold hold;
     uint32_t baud = 0;
     {
@@ -292,10 +292,8 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
         baud = shared_->baud;
         const int64_t now = shared_->clock();
         if (direction == TraceDirection::Received) {
-            judgedNow = shared_->holdWatch.answerReceived(now, count, baud);
-            if (judgedNow) {
-                hold = shared_->holdWatch.finding();
-            }
+            news = shared_->holdWatch.answerReceived(now, count, baud);
+            hold = shared_->holdWatch.finding();
             ++shared_->repliesReceived;
             shared_->lastAnswered = true;
             // The order to restart is never answered itself: the answer to the
@@ -319,14 +317,14 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
     }
     shared_->tellRecord([&](SessionRecord& record) {
         record.noteFrame(direction, bytes, count, baud);
-        if (judgedNow) {
+        if (news.judged) {
             record.noteAnswerHold(hold.holdNs, hold.slow);
         }
     });
     if (speedAnswered) {
         shared_->post(kUserMsgSpeedAnswered);
     }
-    if (judgedNow && hold.slow) {
+    if (news.costed && hold.slow) {
         shared_->post(kUserMsgSlowLine);
     }
 }

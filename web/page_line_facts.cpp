@@ -16,7 +16,7 @@ bool PageLineFacts::noteFrame(TraceDirection direction, const uint8_t* bytes, si
         return false;
     }
     ++repliesReceived_;
-    return holdWatch_.answerReceived(now, count, link_.baud()) && holdWatch_.finding().slow;
+    return holdWatch_.answerReceived(now, count, link_.baud()).costed && holdWatch_.finding().slow;
 }
 
 PortNotice PageLineFacts::openFailure() const {

@@ -17,7 +17,8 @@ class PageLineFacts : public iLineFacts {
     // The user connects: the first exchanges of the new connection are judged.
     void newConnection() { holdWatch_.reset(); }
     // Every frame either way, from the drive's trace. True once a connection,
-    // when this frame's exchange judged the line slow.
+    // on a line judged slow, when the upload's first exchanges have been costed
+    // (answer_hold.h).
     bool noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count);
 
     // The page's own USB drivers carry the bytes, not the browser's serial ports.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/answer_hold.h"
@@ -34,7 +35,7 @@ AnswerHold watchExchanges(const HoldCase& c) {
         watch.requestSent(now, kRequestBytes, c.baud);
         const int64_t arrival =
             now + lineWireNs(kRequestBytes, c.baud) + lineWireNs(kAnswerBytes, c.baud) + hold;
-        judgements += watch.answerReceived(arrival, kAnswerBytes, c.baud) ? 1 : 0;
+        judgements += watch.answerReceived(arrival, kAnswerBytes, c.baud).judged ? 1 : 0;
         now += 100 * kMs;
     }
     EXPECT_EQ(judgements, c.judged ? 1u : 0u) << c.what;
@@ -78,10 +79,9 @@ TEST(AnswerHoldTest, SixOfTheFirstEightExchangesHeldLongMakeASlowLine) {
          true,
          false,
          6 * kMs},
-        {"exactly 4 ms is not above it", 9600, std::vector<int64_t>(8, 4 * kMs), true, false,
-         4 * kMs},
-        {"4.5 ms is", 9600, std::vector<int64_t>(8, 4 * kMs + kMs / 2), true, true,
-         4 * kMs + kMs / 2},
+        {"exactly 3.5 ms is not above it", 9600, std::vector<int64_t>(8, 3 * kMs + kMs / 2), true,
+         false, 3 * kMs + kMs / 2},
+        {"4 ms is", 9600, std::vector<int64_t>(8, 4 * kMs), true, true, 4 * kMs},
         {"only seven exchanges", 9600, std::vector<int64_t>(7, ms16), false, false, 0},
         {"later exchanges change nothing",
          9600,
@@ -110,7 +110,7 @@ TEST(AnswerHoldTest, SixOfTheFirstEightExchangesHeldLongMakeASlowLine) {
 TEST(AnswerHoldTest, OnlyTheFirstAnswerAfterARequestCounts) {
     AnswerHoldWatch watch;
     int64_t now = 0;
-    EXPECT_FALSE(watch.answerReceived(now + 500 * kMs, kAnswerBytes, 9600));  // unasked
+    EXPECT_FALSE(watch.answerReceived(now + 500 * kMs, kAnswerBytes, 9600).judged);  // unasked
     for (int i = 0; i < 8; ++i) {
         now += 100 * kMs;
         watch.requestSent(now, kRequestBytes, 9600);
@@ -123,6 +123,44 @@ TEST(AnswerHoldTest, OnlyTheFirstAnswerAfterARequestCounts) {
     EXPECT_TRUE(watch.finding().judged);
     EXPECT_FALSE(watch.finding().slow);
     EXPECT_EQ(watch.finding().holdNs, kMs);
+}
+
+// After the judged exchanges every exchange is costed as it comes, short and
+// long: the cost is what they paid in all, and it is ready, once, after
+// kHoldExchangesCosted of them.
+TEST(AnswerHoldTest, TheExchangesAfterTheJudgedOnesAreCostedAsTheyCome) {
+    AnswerHoldWatch watch;
+    int64_t now = 0;
+    size_t judged = 0;
+    size_t costed = 0;
+    // Short exchanges first (the handshake), held 15 ms; then the upload's,
+    // long requests held 6 ms and a short one held 15 ms in turn.
+    std::vector<std::pair<size_t, int64_t>> exchanges(kHoldExchangesJudged,
+                                                      {kRequestBytes, 15 * kMs});
+    for (int i = 0; i < 12; ++i) {
+        exchanges.push_back(i % 3 == 2 ? std::pair<size_t, int64_t>{kRequestBytes, 15 * kMs}
+                                       : std::pair<size_t, int64_t>{1029, 6 * kMs});
+    }
+    int64_t paid = 0;
+    for (size_t i = 0; i < exchanges.size(); ++i) {
+        const auto [requestBytes, hold] = exchanges[i];
+        watch.requestSent(now, requestBytes, 115200);
+        now += lineWireNs(requestBytes, 115200) + lineWireNs(kAnswerBytes, 115200) + hold;
+        const HoldNews news = watch.answerReceived(now, kAnswerBytes, 115200);
+        judged += news.judged ? 1 : 0;
+        costed += news.costed ? 1 : 0;
+        EXPECT_EQ(news.costed, i + 1 == kHoldExchangesJudged + kHoldExchangesCosted) << i;
+        paid += i >= kHoldExchangesJudged ? hold : 0;
+        now += 100 * kMs;
+    }
+    EXPECT_EQ(judged, 1u);
+    EXPECT_EQ(costed, 1u);
+    const AnswerHold& found = watch.finding();
+    EXPECT_TRUE(found.slow);
+    EXPECT_EQ(found.holdNs, 15 * kMs);  // the judged ones' median
+    EXPECT_EQ(found.costedExchanges, 12u);
+    EXPECT_EQ(found.costedHoldNs, paid);
+    EXPECT_EQ(found.meanCostedHoldNs(), 9 * kMs);  // (8 * 6 + 4 * 15) / 12
 }
 
 struct RecordingSink : iWMUserSender {
@@ -175,7 +213,12 @@ TEST(AnswerHoldTest, TheLineObserverTellsASlowLineOncePerConnection) {
         EXPECT_TRUE(port->adapterLatency().flagsKnown);
         const uint8_t request[kRequestBytes] = {0xAA, 0x01, 0x01, 0x00};
         const uint8_t answer[kAnswerBytes] = {0x55, 0x01, 0x04, 0x00, 0x00};
-        for (int i = 0; i < 12; ++i) {
+        // Told only once the exchanges after the judged ones have been costed.
+        const int exchanges = kHoldExchangesJudged + kHoldExchangesCosted + 4;
+        for (int i = 0; i < exchanges; ++i) {
+            if (i == kHoldExchangesJudged + kHoldExchangesCosted - 1) {
+                EXPECT_TRUE(sink.codes.empty());
+            }
             now += 100 * kMs;
             observer.noteFrame(TraceDirection::Sent, request, sizeof request);
             now += lineWireNs(kRequestBytes, 9600) + lineWireNs(kAnswerBytes, 9600) + c.holdNs;
@@ -187,6 +230,8 @@ TEST(AnswerHoldTest, TheLineObserverTellsASlowLineOncePerConnection) {
         const ExchangeFacts facts = observer.exchange();
         EXPECT_EQ(facts.answerHold.slow, c.told);
         EXPECT_EQ(facts.answerHold.holdNs, c.holdNs);
+        EXPECT_EQ(facts.answerHold.costedExchanges, kHoldExchangesCosted + 4);
+        EXPECT_EQ(facts.answerHold.meanCostedHoldNs(), c.holdNs);
         EXPECT_TRUE(facts.adapter.requested);
         EXPECT_EQ(facts.adapter.adapter.latencyTimerMs, 16);
 
