@@ -146,7 +146,7 @@ std::string slowLineNotice(const std::string& port, const AnswerHold& hold,
         static_cast<double>(hold.costedExchanges > 0 ? hold.meanCostedHoldNs() : hold.holdNs) / 1e6;
     const std::string cost =
         fillIn(N_("The device's answers reach this computer about {1} ms late (the median of the "
-                  "first {2} exchanges): the USB adapter holds them back. Measured on the "
+                  "first {2} short exchanges): the USB adapter holds them back. Measured on the "
                   "upload's exchanges since then, that costs about {3} s more for every 1000 "
                   "exchanges (a short exchange takes {4} times as long as its bytes need on the "
                   "line)."),

@@ -38,16 +38,24 @@ HoldNews AnswerHoldWatch::answerReceived(int64_t ns, size_t count, uint32_t baud
     awaitingAnswer_ = false;
     const int64_t answerWireNs = lineWireNs(count, baud);
     const int64_t hold = std::max<int64_t>(0, ns - requestEndNs_ - answerWireNs);
-    if (finding_.judged) {
+    const int64_t wire = requestWireNs_ + answerWireNs;
+    // The connection's first exchanges are the handshake's: the upload's cost is
+    // made of the ones after them.
+    if (++exchanges_ > kHoldExchangesJudged) {
         finding_.costedHoldNs += hold;
-        news.costed = ++finding_.costedExchanges == kHoldExchangesCosted;
-        return news;
+        ++finding_.costedExchanges;
     }
-    holds_[measured_] = hold;
-    wires_[measured_] = requestWireNs_ + answerWireNs;
-    if (++measured_ == kHoldExchangesJudged) {
-        judge();
-        news.judged = true;
+    if (!finding_.judged && wire < kJudgedWireNs) {
+        holds_[measured_] = hold;
+        wires_[measured_] = wire;
+        if (++measured_ == kHoldExchangesJudged) {
+            judge();
+            news.judged = true;
+        }
+    }
+    if (!costReady_ && finding_.judged && finding_.costedExchanges >= kHoldExchangesCosted) {
+        costReady_ = true;
+        news.costed = true;
     }
     return news;
 }

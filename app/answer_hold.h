@@ -16,10 +16,13 @@
 // nothing to a whole period, by how X falls against the period. So no one
 // exchange tells the cost of another, and a short exchange shows the timer best.
 //
-// The verdict: the first kHoldExchangesJudged exchanges of a connection (the
-// handshake's short ones, mostly) judge the line: it is slow when at least
-// kSlowExchangesNeeded of them held their answer more than kSlowHoldNs.
-// Consistently, because a busy computer that wakes late adds time to some
+// The verdict: the first kHoldExchangesJudged short exchanges of a connection
+// (request and answer less than kJudgedWireNs on the line: the handshake's, and
+// the short ones between a data file's long chunks) judge the line: it is slow
+// when at least kSlowExchangesNeeded of them held their answer more than
+// kSlowHoldNs. Short ones, because a 16 ms timer holds any exchange shorter than
+// 12 ms the rest of its period, 4 ms or more, where a longer one tells nothing;
+// consistently, because a busy computer that wakes late adds time to some
 // exchanges and never takes any away; and the first ones, so that it is told
 // while the upload still has most of its way to go. 3.5 ms is about three times
 // what a quick adapter holds (a 1 ms timer, the host's waking included: 1.2 ms
@@ -33,17 +36,18 @@
 //   basic upload at 9600 baud pays as much as at 16 ms (each exchange of about
 //   8.4 ms takes two periods, 16 ms, either way).
 // - 4 ms: not told: a hold is less than the period less the exchange's own time,
-//   3.3 ms at most for a short exchange at 115200 baud. The upload pays that on
-//   each exchange: about a third more time for a basic upload at 9600 baud,
-//   less than a tenth at 115200.
+//   3.3 ms at most for a short exchange at 115200 baud, and at 9600 baud one is
+//   held more than 3.5 ms only if it ends in a period's first half millisecond.
+//   The upload pays that on each exchange: about a third more time for a basic
+//   upload at 9600 baud, about a tenth at 115200.
 // - 2 and 1 ms: never told, every hold is less than the period.
 // The hold told is the median of the judged ones.
 //
-// The cost: every exchange after the judged ones is costed as it comes, short
-// and long ones as the upload makes them (a data file's long chunks, held a few
-// ms, among short answers held nearly a period); their mean hold is what each
-// exchange of the upload pays. A slow line is told once kHoldExchangesCosted of
-// them are in, with that cost.
+// The cost: every exchange after the connection's first kHoldExchangesJudged
+// is costed as it comes, short and long ones as the upload makes them (a data
+// file's long chunks, held a few ms, among short answers held nearly a period);
+// their mean hold is what each exchange of the upload pays. A slow line is told
+// once kHoldExchangesCosted of them are in, with that cost.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -51,15 +55,17 @@
 constexpr size_t kHoldExchangesJudged = 8;
 constexpr size_t kSlowExchangesNeeded = 6;
 constexpr int64_t kSlowHoldNs = 3'500'000;
+constexpr int64_t kJudgedWireNs = 12'000'000;
 constexpr size_t kHoldExchangesCosted = 8;
 
 struct AnswerHold {
-    bool judged = false;  // kHoldExchangesJudged exchanges were measured
+    bool judged = false;  // kHoldExchangesJudged short exchanges were measured
     bool slow = false;    // kSlowExchangesNeeded of them held above kSlowHoldNs
     int64_t holdNs = 0;   // the median hold
     int64_t wireNs = 0;   // the median wire time of an exchange: request and answer
-    // The exchanges after the judged ones, as they came, and the holds they
-    // paid in all: what the upload pays, short and long exchanges alike.
+    // The exchanges after the connection's first kHoldExchangesJudged, as they
+    // came, and the holds they paid in all: what the upload pays, short and long
+    // exchanges alike.
     size_t costedExchanges = 0;
     int64_t costedHoldNs = 0;
     // Their mean hold; 0 before any.
@@ -71,8 +77,8 @@ struct AnswerHold {
 // What one answer completed.
 struct HoldNews {
     bool judged = false;  // the judgement of the line: once
-    // The first kHoldExchangesCosted exchanges after the judged ones: once. A
-    // slow line is told from here, when its cost is the upload's own.
+    // The line judged and kHoldExchangesCosted exchanges costed: once. A slow
+    // line is told from here, when its cost is the upload's own.
     bool costed = false;
 };
 
@@ -99,7 +105,9 @@ class AnswerHoldWatch {
 
     std::array<int64_t, kHoldExchangesJudged> holds_{};
     std::array<int64_t, kHoldExchangesJudged> wires_{};
-    size_t measured_ = 0;
+    size_t measured_ = 0;   // judged so far
+    size_t exchanges_ = 0;  // answered so far
+    bool costReady_ = false;
     bool awaitingAnswer_ = false;
     int64_t requestEndNs_ = 0;
     int64_t requestWireNs_ = 0;

@@ -113,7 +113,7 @@ TEST(AdapterTextsTest, ASlowLineIsToldWithItsCostAndTheFixOnTheSystem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string text = slowLineNotice(c.port, hold, c.adapter, c.system);
-        EXPECT_TRUE(contains(text, "about 16 ms late (the median of the first 8 exchanges)"))
+        EXPECT_TRUE(contains(text, "about 16 ms late (the median of the first 8 short exchanges)"))
             << text;
         EXPECT_TRUE(contains(text,
                              "Measured on the upload's exchanges since then, that costs "

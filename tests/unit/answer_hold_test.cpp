@@ -125,42 +125,72 @@ TEST(AnswerHoldTest, OnlyTheFirstAnswerAfterARequestCounts) {
     EXPECT_EQ(watch.finding().holdNs, kMs);
 }
 
-// After the judged exchanges every exchange is costed as it comes, short and
-// long: the cost is what they paid in all, and it is ready, once, after
-// kHoldExchangesCosted of them.
-TEST(AnswerHoldTest, TheExchangesAfterTheJudgedOnesAreCostedAsTheyCome) {
+// The line is judged on its first short exchanges, wherever they come: a long
+// one between them says nothing of the timer (a 16 ms timer holds a 45 ms
+// chunk 3 ms). Every exchange after the connection's first eight is costed as
+// it comes, short and long: the cost is what they paid in all, ready once the
+// line is judged and kHoldExchangesCosted are in.
+TEST(AnswerHoldTest, ShortExchangesJudgeTheLineEveryLaterOneIsCosted) {
     AnswerHoldWatch watch;
     int64_t now = 0;
-    size_t judged = 0;
-    size_t costed = 0;
-    // Short exchanges first (the handshake), held 15 ms; then the upload's,
-    // long requests held 6 ms and a short one held 15 ms in turn.
-    std::vector<std::pair<size_t, int64_t>> exchanges(kHoldExchangesJudged,
-                                                      {kRequestBytes, 15 * kMs});
-    for (int i = 0; i < 12; ++i) {
-        exchanges.push_back(i % 3 == 2 ? std::pair<size_t, int64_t>{kRequestBytes, 15 * kMs}
-                                       : std::pair<size_t, int64_t>{1029, 6 * kMs});
+    const size_t chunk = 512;  // 45 ms on the wire at 115200 baud, with its answer
+    const int64_t chunkHold = 3 * kMs;
+    const int64_t shortHold = 15 * kMs;
+    // A data file: four short exchanges, then blocks of four chunks and three
+    // short exchanges.
+    std::vector<std::pair<size_t, int64_t>> exchanges(4, {kRequestBytes, shortHold});
+    for (int block = 0; block < 4; ++block) {
+        for (int i = 0; i < 4; ++i) {
+            exchanges.push_back({chunk, chunkHold});
+        }
+        for (int i = 0; i < 3; ++i) {
+            exchanges.push_back({kRequestBytes, shortHold});
+        }
     }
+    size_t judgedAt = 0;
+    size_t costedAt = 0;
+    size_t told = 0;
     int64_t paid = 0;
     for (size_t i = 0; i < exchanges.size(); ++i) {
         const auto [requestBytes, hold] = exchanges[i];
         watch.requestSent(now, requestBytes, 115200);
         now += lineWireNs(requestBytes, 115200) + lineWireNs(kAnswerBytes, 115200) + hold;
         const HoldNews news = watch.answerReceived(now, kAnswerBytes, 115200);
-        judged += news.judged ? 1 : 0;
-        costed += news.costed ? 1 : 0;
-        EXPECT_EQ(news.costed, i + 1 == kHoldExchangesJudged + kHoldExchangesCosted) << i;
+        judgedAt = news.judged ? i + 1 : judgedAt;
+        costedAt = news.costed ? i + 1 : costedAt;
+        told += news.costed ? 1 : 0;
         paid += i >= kHoldExchangesJudged ? hold : 0;
         now += 100 * kMs;
     }
-    EXPECT_EQ(judged, 1u);
-    EXPECT_EQ(costed, 1u);
+    // The eighth short exchange is the connection's sixteenth, when eight are
+    // costed too.
+    EXPECT_EQ(judgedAt, 16u);
+    EXPECT_EQ(costedAt, 16u);
+    EXPECT_EQ(told, 1u);
     const AnswerHold& found = watch.finding();
     EXPECT_TRUE(found.slow);
-    EXPECT_EQ(found.holdNs, 15 * kMs);  // the judged ones' median
-    EXPECT_EQ(found.costedExchanges, 12u);
+    EXPECT_EQ(found.holdNs, shortHold);  // no chunk among the judged
+    EXPECT_EQ(found.costedExchanges, exchanges.size() - kHoldExchangesJudged);
     EXPECT_EQ(found.costedHoldNs, paid);
-    EXPECT_EQ(found.meanCostedHoldNs(), 9 * kMs);  // (8 * 6 + 4 * 15) / 12
+    // Exchanges 9 to 32: 12 chunks and 12 short ones.
+    EXPECT_EQ(found.meanCostedHoldNs(), (12 * chunkHold + 12 * shortHold) / 24);
+}
+
+// Without a quick enough answer to judge by, the line is not told however long
+// the exchanges are held.
+TEST(AnswerHoldTest, LongExchangesAloneJudgeNothing) {
+    AnswerHoldWatch watch;
+    int64_t now = 0;
+    for (int i = 0; i < 40; ++i) {
+        watch.requestSent(now, 512, 115200);
+        now += lineWireNs(512, 115200) + lineWireNs(kAnswerBytes, 115200) + 10 * kMs;
+        const HoldNews news = watch.answerReceived(now, kAnswerBytes, 115200);
+        EXPECT_FALSE(news.judged);
+        EXPECT_FALSE(news.costed);
+        now += 100 * kMs;
+    }
+    EXPECT_FALSE(watch.finding().judged);
+    EXPECT_EQ(watch.finding().costedExchanges, 32u);
 }
 
 struct RecordingSink : iWMUserSender {

@@ -103,7 +103,7 @@ TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
         // The rule and the command stay as they are typed.
         {german(), slowLineNotice("/dev/ttyUSB0", slow, notTaken, HostSystem::Linux),
          "Die Antworten des Geräts kommen etwa 16 ms verspätet an diesem Computer an (Median der "
-         "ersten 8 Wechsel): Der USB-Adapter hält sie zurück. Gemessen an den Wechseln der "
+         "ersten 8 kurzen Wechsel): Der USB-Adapter hält sie zurück. Gemessen an den Wechseln der "
          "Übertragung seither kostet das etwa 6,4 s mehr je 1000 Wechsel (ein kurzer Wechsel "
          "dauert 3,0-mal so lange, wie seine Bytes auf der Leitung brauchen).\n"
          "Der Treiber von /dev/ttyUSB0 (Latenz-Timer 16 ms) hat den angeforderten "
@@ -115,7 +115,7 @@ TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
          "oder für diesen Adapter, bis er abgezogen wird:\n"
          "  echo 1 | sudo tee /sys/bus/usb-serial/devices/ttyUSB0/latency_timer"},
         {japanese(), slowLineNotice("", slow, AdapterLatency{}, HostSystem::Browser),
-         "機器の応答がこのコンピューターに約 16 ms 遅れて届いています（最初の 8 回のやり取りの"
+         "機器の応答がこのコンピューターに約 16 ms 遅れて届いています（最初の 8 回の短いやり取りの"
          "中央値）。USB アダプターが応答を保持しています。その後のアップロードのやり取りで測ると、"
          "1000 回ごとに約 6.4 秒余分にかかります（短いやり取りに、回線上でバイトが必要とする"
          "時間の 3.0 倍かかっています）。\n"
