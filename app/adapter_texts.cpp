@@ -143,13 +143,19 @@ std::string slowLineNotice(const std::string& port, const AnswerHold& hold,
     const double times = hold.wireNs > 0 ? static_cast<double>(hold.wireNs + hold.holdNs) /
                                                static_cast<double>(hold.wireNs)
                                          : 0;
+    // What the upload pays: the mean of the holds its exchanges had, long ones
+    // that the adapter held little among them; the median of the judged ones
+    // only while none has been costed.
+    const double costMs =
+        static_cast<double>(hold.costedExchanges > 0 ? hold.meanCostedHoldNs() : hold.holdNs) / 1e6;
     const std::string cost =
         fillIn(N_("The device's answers reach this computer about {1} ms late (the median of the "
-                  "first {2} exchanges): the USB adapter holds them back. Every exchange of the "
-                  "upload waits that much longer, about {3} s more for every 1000 exchanges (a "
-                  "short exchange takes {4} times as long as its bytes need on the line)."),
-               {decimal(holdMs, 0), std::to_string(kHoldExchangesJudged), decimal(holdMs, 0),
-                decimal(times, 1)}) +
+                  "first {2} short exchanges): the USB adapter holds them back. Measured on the "
+                  "upload's exchanges since then, that costs about {3} s more for every 1000 "
+                  "exchanges (a short exchange takes {4} times as long as its bytes need on the "
+                  "line)."),
+               {decimal(holdMs, 0), std::to_string(kHoldExchangesJudged),
+                decimal(costMs, costMs < 10 ? 1 : 0), decimal(times, 1)}) +
         "\n";
     switch (system) {
         case HostSystem::Linux:

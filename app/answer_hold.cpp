@@ -28,21 +28,36 @@ void AnswerHoldWatch::requestSent(int64_t ns, size_t count, uint32_t baud) {
     awaitingAnswer_ = true;
 }
 
-bool AnswerHoldWatch::answerReceived(int64_t ns, size_t count, uint32_t baud) {
+HoldNews AnswerHoldWatch::answerReceived(int64_t ns, size_t count, uint32_t baud) {
     // Only an answer to a request counts, once: an announcement unasked, or a
     // second frame after the first answer, says nothing about the wait.
-    if (!awaitingAnswer_ || finding_.judged) {
-        return false;
+    HoldNews news;
+    if (!awaitingAnswer_) {
+        return news;
     }
     awaitingAnswer_ = false;
     const int64_t answerWireNs = lineWireNs(count, baud);
-    holds_[measured_] = std::max<int64_t>(0, ns - requestEndNs_ - answerWireNs);
-    wires_[measured_] = requestWireNs_ + answerWireNs;
-    if (++measured_ < kHoldExchangesJudged) {
-        return false;
+    const int64_t hold = std::max<int64_t>(0, ns - requestEndNs_ - answerWireNs);
+    const int64_t wire = requestWireNs_ + answerWireNs;
+    // The connection's first exchanges are the handshake's: the upload's cost is
+    // made of the ones after them.
+    if (++exchanges_ > kHoldExchangesJudged) {
+        finding_.costedHoldNs += hold;
+        ++finding_.costedExchanges;
     }
-    judge();
-    return true;
+    if (!finding_.judged && wire < kJudgedWireNs) {
+        holds_[measured_] = hold;
+        wires_[measured_] = wire;
+        if (++measured_ == kHoldExchangesJudged) {
+            judge();
+            news.judged = true;
+        }
+    }
+    if (!costReady_ && finding_.judged && finding_.costedExchanges >= kHoldExchangesCosted) {
+        costReady_ = true;
+        news.costed = true;
+    }
+    return news;
 }
 
 void AnswerHoldWatch::judge() {

@@ -18,7 +18,8 @@ constexpr uint32_t kUserMsgPortFailed = 0x101;  // a read or write on the port f
 // The device answered after a speed order: it listens at the new speed.
 constexpr uint32_t kUserMsgSpeedAnswered = 0x102;
 // The first exchanges of the connection are judged (ExchangeFacts::answerHold),
-// and the line holds answers back long enough to slow the upload.
+// the line holds answers back long enough to slow the upload, and the exchanges
+// after them have been costed.
 constexpr uint32_t kUserMsgSlowLine = 0x103;
 
 // A diagnostic with a short cause for programs ("permission-denied", "in-use").

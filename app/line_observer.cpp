@@ -354,8 +354,8 @@ void LineObserver::portLost() {
 
 void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, size_t count) {
     bool speedAnswered = false;
-    uint8_t answered = 0;    // the command a whole reply answers; 0 for none
-    bool judgedNow = false;  // this answer completed the judgement of the line
+    uint8_t answered = 0;  // the command a whole reply answers; 0 for none
+    HoldNews news;         // what this answer completed
     AnswerHold hold;
     uint32_t baud = 0;
     {
@@ -363,10 +363,8 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
         baud = shared_->baud;
         const int64_t now = shared_->clock();
         if (direction == TraceDirection::Received) {
-            judgedNow = shared_->holdWatch.answerReceived(now, count, baud);
-            if (judgedNow) {
-                hold = shared_->holdWatch.finding();
-            }
+            news = shared_->holdWatch.answerReceived(now, count, baud);
+            hold = shared_->holdWatch.finding();
             ++shared_->repliesReceived;
             shared_->lastAnswered = true;
             if (shared_->lastRequest.known && isWholeReply(bytes, count) &&
@@ -403,14 +401,14 @@ void LineObserver::noteFrame(TraceDirection direction, const uint8_t* bytes, siz
         } else if (answered == kCmdGetBootInfo) {
             record.noteBlockParams(blockSizeOf(bytes), chunkSizeOf(bytes));
         }
-        if (judgedNow) {
+        if (news.judged) {
             record.noteAnswerHold(hold.holdNs, hold.slow);
         }
     });
     if (speedAnswered) {
         shared_->post(kUserMsgSpeedAnswered);
     }
-    if (judgedNow && hold.slow) {
+    if (news.costed && hold.slow) {
         shared_->post(kUserMsgSlowLine);
     }
 }

@@ -110,8 +110,9 @@ void WindowModel::takeSilenceBack() {
     publish();
 }
 
-// Judged on the first exchanges, often the handshake's: it waits for the upload,
-// whose time it tells of, and gives way to an error below the same status.
+// Judged on the first exchanges, often the handshake's, and costed on the ones
+// after: it waits for the upload, whose time it tells of, and gives way to an
+// error below the same status.
 bool WindowModel::showSlowLine() {
     if (!slowLine_ || !state_.uploadRunning ||
         detailKinds_[static_cast<size_t>(StatusLine::Upload)] == DetailKind::Error) {

@@ -387,8 +387,24 @@ void Bench::echoFloor() {
     std::printf("\n\n");
 }
 
+namespace {
+
+// The cost the uploader's slow-adapter notice quotes, in seconds for every 1000
+// exchanges ("about 6.4 s more for every 1000 exchanges"); -1 when it told none.
+double noticedCostPer1000(const std::string& output) {
+    const size_t end = output.find(" s more for every 1000 exchanges");
+    const size_t start = end == std::string::npos ? end : output.rfind("about ", end);
+    if (start == std::string::npos) {
+        return -1;
+    }
+    return std::strtod(output.c_str() + start + 6, nullptr);
+}
+
+}  // namespace
+
 // The same paced workloads through a modelled USB adapter (sim/adapter_model.h):
-// what its latency timer costs each kind of upload. One run each.
+// what its latency timer costs each kind of upload, and whether the uploader's
+// notice tells it and what it says that costs. One run each.
 void Bench::adapterFigures() {
     const size_t streamBytes = options_.quick ? 64 * 1024 : 256 * 1024;
     const size_t dataBytes = options_.quick ? 64 * 1024 : 256 * 1024;
@@ -407,19 +423,22 @@ void Bench::adapterFigures() {
         const char* name;
         sim::AdapterSpec spec;
     } adapters[] = {
-        {"none", {sim::AdapterChip::None, 0}},
-        {"ftdi:1", {sim::AdapterChip::Ftdi, 1}},
-        {"ftdi:16", {sim::AdapterChip::Ftdi, 16}},
+        {"none", {sim::AdapterChip::None, 0}},   {"ftdi:16", {sim::AdapterChip::Ftdi, 16}},
+        {"ftdi:8", {sim::AdapterChip::Ftdi, 8}}, {"ftdi:4", {sim::AdapterChip::Ftdi, 4}},
+        {"ftdi:2", {sim::AdapterChip::Ftdi, 2}}, {"ftdi:1", {sim::AdapterChip::Ftdi, 1}},
     };
     std::printf("## Through a USB adapter (paced device, modelled adapter)\n\n");
     std::printf(
         "The paced workloads above with the device's answers handed over as an FTDI chip "
-        "does: in packets of up to 62 bytes, each held until it is full or the latency timer "
-        "runs out (simulate --adapter). Measured and efficiency as above, the adapter's hold "
-        "counted in the measured time; one native run each.\n\n");
+        "does: in packets of up to 62 bytes, each sent when it is full or when the chip's "
+        "free-running latency timer runs out, its phase at start taken at random (simulate "
+        "--adapter). Measured as above, the adapter's hold counted in the measured time; "
+        "extra is the measured time less the time without adapter; the notice's cost is the "
+        "uploader's slow-adapter notice's figure for every 1000 exchanges times this upload's "
+        "exchanges (none: not told). One native run each.\n\n");
     std::printf(
-        "| Upload | Adapter | Ideal s | Measured s | Efficiency | Times the time without "
-        "adapter | Turnaround median ms | Exchanges |\n|---|---|---|---|---|---|---|---|\n");
+        "| Upload | Adapter | Measured s | Times the time without adapter | Extra s | Notice's "
+        "cost s | Notice against extra | Exchanges |\n|---|---|---|---|---|---|---|---|\n");
     for (const Workload& w : workloads) {
         int64_t withoutNs = 0;
         for (const auto& adapter : adapters) {
@@ -431,11 +450,24 @@ void Bench::adapterFigures() {
             }
             const bench::UploadFigures& f = run.figures;
             withoutNs = adapter.spec.chip == sim::AdapterChip::None ? f.measuredNs : withoutNs;
-            std::printf("| %s | %s | %.3f | %.3f | **%.4f** | %.2f | %.3f | %zu |\n",
-                        w.label.c_str(), adapter.name, seconds(f.idealNs), seconds(f.measuredNs),
-                        f.efficiency(),
-                        withoutNs > 0 ? static_cast<double>(f.measuredNs) / withoutNs : 0.0,
-                        ms(bench::quantile(f.turnaroundsNs, 0.5)), f.turnaroundsNs.size());
+            const double extra = withoutNs > 0 ? seconds(f.measuredNs - withoutNs) : 0.0;
+            const size_t exchanges = f.turnaroundsNs.size();
+            const double per1000 = noticedCostPer1000(run.process.output);
+            const double noticed =
+                per1000 < 0 ? -1 : per1000 * static_cast<double>(exchanges) / 1000;
+            char noticedText[32] = "none";
+            char againstText[32] = "";
+            if (noticed >= 0) {
+                std::snprintf(noticedText, sizeof noticedText, "%.2f", noticed);
+                if (extra > 0) {
+                    std::snprintf(againstText, sizeof againstText, "%+.0f %%",
+                                  (noticed / extra - 1) * 100);
+                }
+            }
+            std::printf("| %s | %s | %.3f | %.2f | %.2f | %s | %s | %zu |\n", w.label.c_str(),
+                        adapter.name, seconds(f.measuredNs),
+                        withoutNs > 0 ? static_cast<double>(f.measuredNs) / withoutNs : 0.0, extra,
+                        noticedText, againstText, exchanges);
         }
     }
     std::printf("\n");

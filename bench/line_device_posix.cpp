@@ -4,7 +4,7 @@
 // upload's figures on the device's own clock (the same reading of the line's log
 // as solvane-bench's), and writes what it received into --record's folder.
 //   solvane-line-device [--record DIR] [--adapter CHIP] [NAME=VALUE]...
-// --adapter: as simulate's (ftdi[:MS], ch340, none).
+// --adapter: as simulate's (ftdi[:MS[@PHASE]], ch340, cp210x, pl2303, none).
 // NAME=VALUE: the device options of `solvane-upload simulate`, by name
 // (identification=0x00010007, initial-baud=115200).
 #include <signal.h>

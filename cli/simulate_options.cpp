@@ -26,9 +26,11 @@ CLI::App* addSimulateCommand(CLI::App& app, SimulateOptions& options) {
     command
         ->add_option("--adapter", options.adapter,
                      "Deliver the device's answers as a USB adapter's chip does: ftdi[:MS] "
-                     "holds them in packets of up to 62 bytes until its latency timer "
-                     "(default 16 ms) runs out, ch340 in packets of up to 32 bytes until the "
-                     "line is quiet for three byte times; none (the default) at once")
+                     "in packets of up to 62 bytes, each sent when full or when its free-running "
+                     "latency timer (default 16 ms) runs out (ftdi:MS@PHASE fixes the timer's "
+                     "phase, otherwise taken at random); ch340 in packets of up to 32 bytes, "
+                     "cp210x and pl2303 of up to 64, each sent when full or when the line is "
+                     "quiet for three byte times; none (the default) at once")
         ->type_name("CHIP");
     command
         ->add_option("--record", options.recordFolder,

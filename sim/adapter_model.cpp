@@ -1,7 +1,7 @@
 #include "sim/adapter_model.h"
 
-#include <cerrno>
 #include <cstdlib>
+#include <random>
 
 namespace sim {
 
@@ -9,17 +9,45 @@ namespace {
 
 constexpr int64_t kNsPerMs = 1'000'000;
 
-bool parseLatency(const std::string& digits, uint32_t& latencyMs) {
+// A whole number from 0 to 999 written in digits only.
+bool parseSmallNumber(const std::string& digits, unsigned long& value) {
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
         digits.size() > 3) {
         return false;
     }
-    const unsigned long value = std::strtoul(digits.c_str(), nullptr, 10);
-    if (value < 1 || value > kFtdiMaxLatencyMs) {
+    value = std::strtoul(digits.c_str(), nullptr, 10);
+    return true;
+}
+
+// "MS" or "MS@PHASE", after "ftdi:".
+bool parseFtdiTimer(const std::string& text, AdapterSpec& spec) {
+    const size_t at = text.find('@');
+    unsigned long latency = 0;
+    if (!parseSmallNumber(text.substr(0, at), latency) || latency < 1 ||
+        latency > kFtdiMaxLatencyMs) {
         return false;
     }
-    latencyMs = static_cast<uint32_t>(value);
+    unsigned long phase = 0;
+    const bool phased = at != std::string::npos;
+    if (phased && (!parseSmallNumber(text.substr(at + 1), phase) || phase >= latency)) {
+        return false;
+    }
+    spec = AdapterSpec{AdapterChip::Ftdi, static_cast<uint32_t>(latency),
+                       phased ? static_cast<int64_t>(phase) * kNsPerMs : kRandomPhase};
     return true;
+}
+
+// Where the timer's periods begin on the device's clock.
+int64_t startingPhase(const AdapterSpec& spec, int64_t periodNs) {
+    if (spec.phaseNs != kRandomPhase) {
+        return spec.phaseNs;
+    }
+    if (spec.chip != AdapterChip::Ftdi) {
+        return 0;  // no timer
+    }
+    std::random_device seed;
+    std::uniform_int_distribution<int64_t> anywhere(0, periodNs - 1);
+    return anywhere(seed);
 }
 
 }  // namespace
@@ -28,21 +56,32 @@ bool parseAdapterSpec(const std::string& text, AdapterSpec& spec, std::string& e
     const struct {
         const char* name;
         AdapterChip chip;
-    } named[] = {
-        {"none", AdapterChip::None}, {"ch340", AdapterChip::Ch340}, {"ftdi", AdapterChip::Ftdi}};
+    } named[] = {{"none", AdapterChip::None},
+                 {"ch340", AdapterChip::Ch340},
+                 {"cp210x", AdapterChip::Cp210x},
+                 {"pl2303", AdapterChip::Pl2303},
+                 {"ftdi", AdapterChip::Ftdi}};
     for (const auto& [name, chip] : named) {
         if (text == name) {
-            spec = AdapterSpec{chip, kFtdiDefaultLatencyMs};
+            spec = AdapterSpec{chip, kFtdiDefaultLatencyMs, kRandomPhase};
             return true;
         }
     }
-    uint32_t latencyMs = 0;
-    if (text.rfind("ftdi:", 0) == 0 && parseLatency(text.substr(5), latencyMs)) {
-        spec = AdapterSpec{AdapterChip::Ftdi, latencyMs};
+    if (text.rfind("ftdi:", 0) == 0 && parseFtdiTimer(text.substr(5), spec)) {
         return true;
     }
-    error = "adapter '" + text + "': expected none, ch340, ftdi or ftdi:MS with MS from 1 to 255";
+    error = "adapter '" + text +
+            "': expected none, ch340, cp210x, pl2303, ftdi, ftdi:MS with MS from 1 to 255, or "
+            "ftdi:MS@PHASE with PHASE from 0 to MS - 1";
     return false;
+}
+
+AdapterModel::AdapterModel(AdapterSpec spec)
+    : spec_(spec), periodNs_(static_cast<int64_t>(spec.latencyMs) * kNsPerMs) {
+    if (periodNs_ <= 0) {
+        periodNs_ = kNsPerMs;  // a timer of 0 runs out every millisecond, as 1 does
+    }
+    lastPacketNs_ = startingPhase(spec_, periodNs_);
 }
 
 size_t AdapterModel::packetBytes() const {
@@ -51,10 +90,21 @@ size_t AdapterModel::packetBytes() const {
             return kFtdiPacketBytes;
         case AdapterChip::Ch340:
             return kCh340PacketBytes;
+        case AdapterChip::Cp210x:
+            return kCp210xPacketBytes;
+        case AdapterChip::Pl2303:
+            return kPl2303PacketBytes;
         case AdapterChip::None:
             break;
     }
     return 1;  // no adapter: every byte passes at once
+}
+
+int64_t AdapterModel::expiryAfter(int64_t ns) const {
+    if (ns < lastPacketNs_) {
+        return lastPacketNs_;  // it joins the packet being sent
+    }
+    return lastPacketNs_ + ((ns - lastPacketNs_) / periodNs_ + 1) * periodNs_;
 }
 
 size_t AdapterModel::receive(int64_t ns) {
@@ -63,7 +113,14 @@ size_t AdapterModel::receive(int64_t ns) {
     }
     lastHeldNs_ = ns;
     ++held_;
-    return held_ >= packetBytes() ? release() : 0;
+    if (held_ < packetBytes()) {
+        return 0;
+    }
+    // A full packet goes now, and the latency timer counts from it.
+    lastPacketNs_ = ns;
+    const size_t count = held_;
+    held_ = 0;
+    return count;
 }
 
 int64_t AdapterModel::releaseAt() const {
@@ -72,9 +129,11 @@ int64_t AdapterModel::releaseAt() const {
     }
     switch (spec_.chip) {
         case AdapterChip::Ftdi:
-            return firstHeldNs_ + static_cast<int64_t>(spec_.latencyMs) * kNsPerMs;
+            return expiryAfter(firstHeldNs_);
         case AdapterChip::Ch340:
-            return lastHeldNs_ + kCh340GapBytes * byteNs_;
+        case AdapterChip::Cp210x:
+        case AdapterChip::Pl2303:
+            return lastHeldNs_ + kQuietGapBytes * byteNs_;
         case AdapterChip::None:
             break;
     }
@@ -82,6 +141,9 @@ int64_t AdapterModel::releaseAt() const {
 }
 
 size_t AdapterModel::release() {
+    if (held_ > 0 && spec_.chip == AdapterChip::Ftdi) {
+        lastPacketNs_ = releaseAt();
+    }
     const size_t count = held_;
     held_ = 0;
     return count;

@@ -69,7 +69,7 @@ TEST_F(UploaderTest, UsageErrorsSayWhatIsWrongAndExitWithTwo) {
         {{"upload", "--port", "/dev/ttyS0", "a.bin", "b.bin"}, "b.bin"},
         {{}, "A subcommand is required"},
         {{"simulate", "--boot-status", "256"}, "boot-status"},
-        {{"simulate", "--adapter", "pl2303"}, "adapter 'pl2303'"},
+        {{"simulate", "--adapter", "ch9102"}, "adapter 'ch9102'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

@@ -106,12 +106,19 @@ TEST(AdapterTextsTest, ASlowLineIsToldWithItsCostAndTheFixOnTheSystem) {
     hold.slow = true;
     hold.holdNs = 15'600'000;
     hold.wireNs = 7'800'000;  // 16 ms on 8 ms of wire: three times as long
+    // The upload's own exchanges, long ones among them, were held 6.4 ms on
+    // average: that is the cost, not the median of the first ones.
+    hold.costedExchanges = 10;
+    hold.costedHoldNs = 64'000'000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string text = slowLineNotice(c.port, hold, c.adapter, c.system);
-        EXPECT_TRUE(contains(text, "about 16 ms late (the median of the first 8 exchanges)"))
+        EXPECT_TRUE(contains(text, "about 16 ms late (the median of the first 8 short exchanges)"))
             << text;
-        EXPECT_TRUE(contains(text, "about 16 s more for every 1000 exchanges")) << text;
+        EXPECT_TRUE(contains(text,
+                             "Measured on the upload's exchanges since then, that costs "
+                             "about 6.4 s more for every 1000 exchanges"))
+            << text;
         EXPECT_TRUE(contains(text, "takes 3.0 times as long as its bytes need")) << text;
         for (const std::string& part : c.said) {
             EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
@@ -119,6 +126,33 @@ TEST(AdapterTextsTest, ASlowLineIsToldWithItsCostAndTheFixOnTheSystem) {
         for (const std::string& part : c.notSaid) {
             EXPECT_FALSE(contains(text, part)) << part << "\n" << text;
         }
+    }
+}
+
+// The cost told is the mean hold of the exchanges costed so far, whole
+// seconds from 10 up; before any was costed, the median of the judged ones.
+TEST(AdapterTextsTest, TheCostToldIsWhatTheCostedExchangesPaid) {
+    const struct {
+        size_t costed;
+        int64_t costedHoldNs;
+        const char* said;
+    } cases[] = {
+        {0, 0, "about 16 s more for every 1000 exchanges"},
+        {3, 3 * 7'620'000, "about 7.6 s more for every 1000 exchanges"},
+        {4, 4 * 15'000'000, "about 15 s more for every 1000 exchanges"},
+        {2, 2 * 400'000, "about 0.4 s more for every 1000 exchanges"},
+    };
+    AnswerHold hold;
+    hold.judged = true;
+    hold.slow = true;
+    hold.holdNs = 15'600'000;
+    hold.wireNs = 7'800'000;
+    for (const auto& c : cases) {
+        hold.costedExchanges = c.costed;
+        hold.costedHoldNs = c.costedHoldNs;
+        const std::string text =
+            slowLineNotice("COM3", hold, AdapterLatency{}, HostSystem::Windows);
+        EXPECT_TRUE(contains(text, c.said)) << text;
     }
 }
 

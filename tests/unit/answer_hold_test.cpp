@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/answer_hold.h"
@@ -34,7 +35,7 @@ AnswerHold watchExchanges(const HoldCase& c) {
         watch.requestSent(now, kRequestBytes, c.baud);
         const int64_t arrival =
             now + lineWireNs(kRequestBytes, c.baud) + lineWireNs(kAnswerBytes, c.baud) + hold;
-        judgements += watch.answerReceived(arrival, kAnswerBytes, c.baud) ? 1 : 0;
+        judgements += watch.answerReceived(arrival, kAnswerBytes, c.baud).judged ? 1 : 0;
         now += 100 * kMs;
     }
     EXPECT_EQ(judgements, c.judged ? 1u : 0u) << c.what;
@@ -78,10 +79,9 @@ TEST(AnswerHoldTest, SixOfTheFirstEightExchangesHeldLongMakeASlowLine) {
          true,
          false,
          6 * kMs},
-        {"exactly 4 ms is not above it", 9600, std::vector<int64_t>(8, 4 * kMs), true, false,
-         4 * kMs},
-        {"4.5 ms is", 9600, std::vector<int64_t>(8, 4 * kMs + kMs / 2), true, true,
-         4 * kMs + kMs / 2},
+        {"exactly 3.5 ms is not above it", 9600, std::vector<int64_t>(8, 3 * kMs + kMs / 2), true,
+         false, 3 * kMs + kMs / 2},
+        {"4 ms is", 9600, std::vector<int64_t>(8, 4 * kMs), true, true, 4 * kMs},
         {"only seven exchanges", 9600, std::vector<int64_t>(7, ms16), false, false, 0},
         {"later exchanges change nothing",
          9600,
@@ -110,7 +110,7 @@ TEST(AnswerHoldTest, SixOfTheFirstEightExchangesHeldLongMakeASlowLine) {
 TEST(AnswerHoldTest, OnlyTheFirstAnswerAfterARequestCounts) {
     AnswerHoldWatch watch;
     int64_t now = 0;
-    EXPECT_FALSE(watch.answerReceived(now + 500 * kMs, kAnswerBytes, 9600));  // unasked
+    EXPECT_FALSE(watch.answerReceived(now + 500 * kMs, kAnswerBytes, 9600).judged);  // unasked
     for (int i = 0; i < 8; ++i) {
         now += 100 * kMs;
         watch.requestSent(now, kRequestBytes, 9600);
@@ -123,6 +123,74 @@ TEST(AnswerHoldTest, OnlyTheFirstAnswerAfterARequestCounts) {
     EXPECT_TRUE(watch.finding().judged);
     EXPECT_FALSE(watch.finding().slow);
     EXPECT_EQ(watch.finding().holdNs, kMs);
+}
+
+// The line is judged on its first short exchanges, wherever they come: a long
+// one between them says nothing of the timer (a 16 ms timer holds a 45 ms
+// chunk 3 ms). Every exchange after the connection's first eight is costed as
+// it comes, short and long: the cost is what they paid in all, ready once the
+// line is judged and kHoldExchangesCosted are in.
+TEST(AnswerHoldTest, ShortExchangesJudgeTheLineEveryLaterOneIsCosted) {
+    AnswerHoldWatch watch;
+    int64_t now = 0;
+    const size_t chunk = 512;  // 45 ms on the wire at 115200 baud, with its answer
+    const int64_t chunkHold = 3 * kMs;
+    const int64_t shortHold = 15 * kMs;
+    // A data file: four short exchanges, then blocks of four chunks and three
+    // short exchanges.
+    std::vector<std::pair<size_t, int64_t>> exchanges(4, {kRequestBytes, shortHold});
+    for (int block = 0; block < 4; ++block) {
+        for (int i = 0; i < 4; ++i) {
+            exchanges.push_back({chunk, chunkHold});
+        }
+        for (int i = 0; i < 3; ++i) {
+            exchanges.push_back({kRequestBytes, shortHold});
+        }
+    }
+    size_t judgedAt = 0;
+    size_t costedAt = 0;
+    size_t told = 0;
+    int64_t paid = 0;
+    for (size_t i = 0; i < exchanges.size(); ++i) {
+        const auto [requestBytes, hold] = exchanges[i];
+        watch.requestSent(now, requestBytes, 115200);
+        now += lineWireNs(requestBytes, 115200) + lineWireNs(kAnswerBytes, 115200) + hold;
+        const HoldNews news = watch.answerReceived(now, kAnswerBytes, 115200);
+        judgedAt = news.judged ? i + 1 : judgedAt;
+        costedAt = news.costed ? i + 1 : costedAt;
+        told += news.costed ? 1 : 0;
+        paid += i >= kHoldExchangesJudged ? hold : 0;
+        now += 100 * kMs;
+    }
+    // The eighth short exchange is the connection's sixteenth, when eight are
+    // costed too.
+    EXPECT_EQ(judgedAt, 16u);
+    EXPECT_EQ(costedAt, 16u);
+    EXPECT_EQ(told, 1u);
+    const AnswerHold& found = watch.finding();
+    EXPECT_TRUE(found.slow);
+    EXPECT_EQ(found.holdNs, shortHold);  // no chunk among the judged
+    EXPECT_EQ(found.costedExchanges, exchanges.size() - kHoldExchangesJudged);
+    EXPECT_EQ(found.costedHoldNs, paid);
+    // Exchanges 9 to 32: 12 chunks and 12 short ones.
+    EXPECT_EQ(found.meanCostedHoldNs(), (12 * chunkHold + 12 * shortHold) / 24);
+}
+
+// Without a quick enough answer to judge by, the line is not told however long
+// the exchanges are held.
+TEST(AnswerHoldTest, LongExchangesAloneJudgeNothing) {
+    AnswerHoldWatch watch;
+    int64_t now = 0;
+    for (int i = 0; i < 40; ++i) {
+        watch.requestSent(now, 512, 115200);
+        now += lineWireNs(512, 115200) + lineWireNs(kAnswerBytes, 115200) + 10 * kMs;
+        const HoldNews news = watch.answerReceived(now, kAnswerBytes, 115200);
+        EXPECT_FALSE(news.judged);
+        EXPECT_FALSE(news.costed);
+        now += 100 * kMs;
+    }
+    EXPECT_FALSE(watch.finding().judged);
+    EXPECT_EQ(watch.finding().costedExchanges, 32u);
 }
 
 struct RecordingSink : iWMUserSender {
@@ -175,7 +243,12 @@ TEST(AnswerHoldTest, TheLineObserverTellsASlowLineOncePerConnection) {
         EXPECT_TRUE(port->adapterLatency().flagsKnown);
         const uint8_t request[kRequestBytes] = {0xAA, 0x01, 0x01, 0x00};
         const uint8_t answer[kAnswerBytes] = {0x55, 0x01, 0x04, 0x00, 0x00};
-        for (int i = 0; i < 12; ++i) {
+        // Told only once the exchanges after the judged ones have been costed.
+        const int exchanges = kHoldExchangesJudged + kHoldExchangesCosted + 4;
+        for (int i = 0; i < exchanges; ++i) {
+            if (i == kHoldExchangesJudged + kHoldExchangesCosted - 1) {
+                EXPECT_TRUE(sink.codes.empty());
+            }
             now += 100 * kMs;
             observer.noteFrame(TraceDirection::Sent, request, sizeof request);
             now += lineWireNs(kRequestBytes, 9600) + lineWireNs(kAnswerBytes, 9600) + c.holdNs;
@@ -187,6 +260,8 @@ TEST(AnswerHoldTest, TheLineObserverTellsASlowLineOncePerConnection) {
         const ExchangeFacts facts = observer.exchange();
         EXPECT_EQ(facts.answerHold.slow, c.told);
         EXPECT_EQ(facts.answerHold.holdNs, c.holdNs);
+        EXPECT_EQ(facts.answerHold.costedExchanges, kHoldExchangesCosted + 4);
+        EXPECT_EQ(facts.answerHold.meanCostedHoldNs(), c.holdNs);
         EXPECT_TRUE(facts.adapter.requested);
         EXPECT_EQ(facts.adapter.adapter.latencyTimerMs, 16);
 

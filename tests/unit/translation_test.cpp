@@ -50,6 +50,8 @@ TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
     AnswerHold slow;
     slow.holdNs = 15'600'000;
     slow.wireNs = 7'800'000;
+    slow.costedExchanges = 8;
+    slow.costedHoldNs = 8 * 6'400'000;  // long exchanges that the adapter held less
     AdapterLatency notTaken;
     notTaken.flagsKnown = true;
     notTaken.adapter = {AdapterChip::Ftdi, 16};
@@ -106,10 +108,10 @@ TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
         // The rule and the command stay as they are typed.
         {german(), slowLineNotice("/dev/ttyUSB0", slow, notTaken, HostSystem::Linux),
          "Die Antworten des Geräts kommen etwa 16 ms verspätet an diesem Computer an (Median der "
-         "ersten 8 Austauschvorgänge aus Anfrage und Antwort): Der USB-Adapter hält sie zurück. "
-         "Jeder Austausch der Übertragung wartet so viel länger, etwa 16 s mehr je 1000 "
-         "Austauschvorgänge (ein kurzer Austausch dauert 3,0-mal so lange, wie seine Bytes auf der "
-         "Leitung brauchen).\n"
+         "ersten 8 kurzen Austauschvorgänge aus Anfrage und Antwort): Der USB-Adapter hält sie "
+         "zurück. Gemessen an den Austauschvorgängen der Übertragung seither kostet das etwa "
+         "6,4 s mehr je 1000 Austauschvorgänge (ein kurzer Austausch dauert 3,0-mal so lange, "
+         "wie seine Bytes auf der Leitung brauchen).\n"
          "Der Treiber von /dev/ttyUSB0 (Latenz-Timer 16 ms) hat den angeforderten "
          "Low-Latency-Modus nicht übernommen. So senken Sie den Latenz-Timer auf 1 ms: eine "
          "udev-Regel (eine Zeile in /etc/udev/rules.d/99-serial-latency.rules) für künftig "
@@ -119,9 +121,9 @@ TEST(TranslationTest, TranslatesTheTextsTheModelMakes) {
          "oder für diesen Adapter, bis er abgezogen wird:\n"
          "  echo 1 | sudo tee /sys/bus/usb-serial/devices/ttyUSB0/latency_timer"},
         {japanese(), slowLineNotice("", slow, AdapterLatency{}, HostSystem::Browser),
-         "機器の応答がこのコンピューターに約 16 ms 遅れて届いています（最初の 8 回のやり取りの"
-         "中央値）。USB アダプターが応答を保持しています。アップロードのやり取りごとにその分待つ"
-         "ため、1000 回ごとに約 16 秒余分にかかります（短いやり取りに、回線上でバイトが必要とする"
+         "機器の応答がこのコンピューターに約 16 ms 遅れて届いています（最初の 8 回の短いやり取りの"
+         "中央値）。USB アダプターが応答を保持しています。その後のアップロードのやり取りで測ると、"
+         "1000 回ごとに約 6.4 秒余分にかかります（短いやり取りに、回線上でバイトが必要とする"
          "時間の 3.0 倍かかっています）。\n"
          "このページからはアダプターを変更できません。つないでいるシステム側で変更できます。"
          "Linux では、今後つなぐアダプターには udev ルール"
