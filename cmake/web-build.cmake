@@ -31,6 +31,7 @@ set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
 solvane_web_sources(WEB_CORE_SOURCES util/*.cpp app/*.cpp engine/*.cpp engine/web/*.cpp platform/web/*.cpp)
 list(REMOVE_ITEM WEB_CORE_SOURCES "${CMAKE_SOURCE_DIR}/platform/web/js_host_web.cpp")
 add_library(solvane_web_core STATIC ${WEB_CORE_SOURCES} ${SOLVANE_TRANSLATION_TABLES})
+target_include_directories(solvane_web_core SYSTEM PRIVATE ${SOLVANE_THIRD_PARTY_INCLUDE})
 
 solvane_web_sources(WEB_WINDOW_SOURCES web/*.cpp)
 list(REMOVE_ITEM WEB_WINDOW_SOURCES "${CMAKE_SOURCE_DIR}/web/module_web.cpp")
@@ -78,7 +79,8 @@ if(SOLVANE_TESTS)
   set(SOLVANE_WEB_UNIT_TESTS
     data_transfer device_core dispatcher file_examination firmware_check firmware_upload
     front_end_texts handshake image_builder reply_assembler request_frames text_helpers
-    silence_watch upload_file utf version_titles sha256 support_report window_model)
+    silence_watch upload_file utf version_titles sha256 support_report window_model
+    maker_catalogue)
   set(web_test_sources "")
   foreach(name IN LISTS SOLVANE_WEB_UNIT_TESTS)
     list(APPEND web_test_sources tests/unit/${name}_test.cpp)
