@@ -111,6 +111,14 @@ void UploadFlow::onBootInfo(const BootInfo& info) {
     if (phase_ != Phase::Connecting || settings_.dataFile) {
         return;
     }
+    if (settings_.identifyOnly) {
+        if (info.bootMode < 2) {
+            close(kExitDeviceFailed, "device-failed");
+        } else {
+            close(kExitSuccess, "identified");
+        }
+        return;
+    }
     if (info.bootMode < 2) {
         close(kExitDeviceFailed, "device-failed");
         return;
@@ -264,7 +272,8 @@ void UploadFlow::stopAwaitingLeave() {
 
 void UploadFlow::finish() {
     phase_ = Phase::Finished;
-    if (!(retriable_ && settings_.retryLeft)) {
+    const bool identified = settings_.identifyOnly && exitCode_ == kExitSuccess;
+    if (!(retriable_ && settings_.retryLeft) && !identified) {
         output_.result(exitCode_, outcome_);
     }
 }

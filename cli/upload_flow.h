@@ -25,6 +25,9 @@ class UploadFlow : public iNotificationHandler {
         // A slow adapter was told of already (before the upload, or in an
         // earlier attempt): a slow line is not told again.
         bool slowAdapterTold = false;
+        // Connect only to learn what the device is (upload --catalogue): the
+        // connection ends after the device's report, and no result is told.
+        bool identifyOnly = false;
     };
     enum class Phase { Connecting, Uploading, Closing, Finished };
     enum class Command { None, StartUpload, Disconnect };
@@ -56,6 +59,8 @@ class UploadFlow : public iNotificationHandler {
     // The upload failed after the connection was made, in a way another attempt
     // may mend (a line fault, not a refusal).
     bool retriable() const { return retriable_; }
+    // The device type the device reported; 0 before its report.
+    uint16_t deviceType() const { return deviceType_; }
 
   private:
     void onConnectionStatus(uint32_t status);
