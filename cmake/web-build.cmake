@@ -80,7 +80,7 @@ if(SOLVANE_TESTS)
     data_transfer device_core dispatcher file_examination firmware_check firmware_upload
     front_end_texts handshake image_builder reply_assembler request_frames text_helpers
     silence_watch upload_file utf version_titles sha256 support_report window_model
-    maker_catalogue)
+    maker_catalogue catalogue_offer)
   set(web_test_sources "")
   foreach(name IN LISTS SOLVANE_WEB_UNIT_TESTS)
     list(APPEND web_test_sources tests/unit/${name}_test.cpp)
