@@ -44,7 +44,9 @@ set(SOLVANE_WEB_EXPORTS
   _main _malloc _free _solvane_texts _solvane_receive_buffer _solvane_receive_buffer_size _solvane_choose_file
   _solvane_port_chosen _solvane_port_over_usb _solvane_connect _solvane_disconnect _solvane_upload _solvane_finish _solvane_received
   _solvane_port_lost _solvane_tick _solvane_report
-  _solvane_set_language _solvane_translate)
+  _solvane_set_language _solvane_translate
+  _solvane_catalogue_load _solvane_catalogue_fetch _solvane_catalogue_fetch_progress
+  _solvane_catalogue_fetch_failed _solvane_catalogue_fetched)
 list(JOIN SOLVANE_WEB_EXPORTS "," SOLVANE_WEB_EXPORT_LIST)
 set(SOLVANE_WEB_LINK_OPTIONS
   -sMODULARIZE=1 -sEXPORT_NAME=createSolvaneEngine

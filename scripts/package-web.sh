@@ -24,7 +24,8 @@ version=$(sed -n 's/^project(SolvaneUploader VERSION \([0-9.]*\).*/\1/p' CMakeLi
 cmake --build "$web_build" -j 2 --target solvane_engine solvane_engine_single >/dev/null
 
 echo "== web uploader"
-page_files=(index.html style.css page_texts.js web_serial_host.js uploader_window.js main.js
+page_files=(index.html style.css page_texts.js web_serial_host.js uploader_window.js
+  catalogue_view.js catalogue_fetch.js main.js
   manifest.webmanifest)
 hosted=$dist/web
 rm -rf "$hosted"

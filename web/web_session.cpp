@@ -53,6 +53,16 @@ void WebSession::noteLinkChanges() {
     linkBaud_ = link.baud();
 }
 
+uint16_t WebSession::deviceType() const {
+    const SessionRecord::Snapshot seen = record_.snapshot();
+    for (auto event = seen.events.rbegin(); event != seen.events.rend(); ++event) {
+        if (event->kind == RecordedEvent::Kind::BootInfo) {
+            return static_cast<uint16_t>(event->info.deviceId >> 16);
+        }
+    }
+    return 0;
+}
+
 std::string WebSession::reportText(const std::string& userAgent) const {
     ReportProgram program;
     program.name = "Solvane Uploader (web page)";

@@ -25,6 +25,8 @@ const kHostedFiles = [
     'page_texts.js',
     ...kUsbScripts,
     'uploader_window.js',
+    'catalogue_view.js',
+    'catalogue_fetch.js',
     'main.js',
     'manifest.webmanifest',
     'sw.js',
