@@ -173,6 +173,8 @@ std::string entryLabel(size_t index, const Json& entry) {
     return label;
 }
 
+}  // namespace
+
 std::string deviceTypesText(const std::vector<uint16_t>& types) {
     std::string text = types.size() == 1 ? "device type " : "device types ";
     for (size_t i = 0; i < types.size(); ++i) {
@@ -180,8 +182,6 @@ std::string deviceTypesText(const std::vector<uint16_t>& types) {
     }
     return text;
 }
-
-}  // namespace
 
 bool CatalogueItem::listsDeviceType(uint16_t type) const {
     return std::find(deviceTypes.begin(), deviceTypes.end(), type) != deviceTypes.end();

@@ -77,14 +77,6 @@ std::vector<std::string> filesBelow(const fs::path& folder) {
     return found;
 }
 
-std::string typesText(const std::vector<uint16_t>& types) {
-    std::string text = types.size() == 1 ? "device type " : "device types ";
-    for (size_t i = 0; i < types.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + std::to_string(types[i]);
-    }
-    return text;
-}
-
 // The entry for one file, or why it is left out.
 std::string examineForCatalogue(const fs::path& folder, const std::string& path,
                                 CatalogueItem& item) {
@@ -189,7 +181,7 @@ int runCatalogue(const CatalogueOptions& options) {
         }
         std::printf("Listed: %s: %s, version %s, %s\n", path.c_str(),
                     catalogueProductName(item.product).c_str(), versionText(item.version).c_str(),
-                    typesText(item.deviceTypes).c_str());
+                    deviceTypesText(item.deviceTypes).c_str());
         items.push_back(std::move(item));
     }
     const fs::path catalogueFile = folder / kCatalogueFileName;
