@@ -103,8 +103,11 @@ std::string CatalogueOffer::noteFor(const CatalogueItem& item) const {
 
 CatalogueOfferState CatalogueOffer::state() const {
     CatalogueOfferState state;
-    state.shown = loaded_;
-    if (!loaded_) {
+    // An empty catalogue (the hosted folder's own, until the maker replaces it)
+    // offers nothing and says nothing.
+    state.shown = loaded_ && (!reading_.items.empty() || !reading_.leftOut.empty() ||
+                              reading_.failure != CatalogueFailure::None);
+    if (!state.shown) {
         return state;
     }
     if (reading_.failure != CatalogueFailure::None) {

@@ -31,7 +31,7 @@ struct OfferedEntry {
 };
 
 struct CatalogueOfferState {
-    bool shown = false;                 // a catalogue stands beside the page
+    bool shown = false;  // a catalogue with something to offer or tell stands beside the page
     std::vector<std::string> problems;  // why it or some entries cannot be used (English)
     std::vector<OfferedEntry> entries;
     bool fetching = false;  // entries cannot be chosen meanwhile

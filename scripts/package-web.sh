@@ -38,6 +38,9 @@ mkdir -p "$hosted/usb"
 cp web/usb/*.js "$hosted/usb/"
 cp "$web_build/solvane_engine.js" "$web_build/solvane_engine.wasm" "$hosted/"
 cp resources/solvane-uploader.svg "$hosted/"
+# An empty maker's catalogue, for the maker to replace (solvane-upload catalogue DIR):
+# a page that finds one offers nothing more, and the browser logs no missing file.
+cp web/catalogue.json "$hosted/"
 sed "s/@VERSION@/$version/g" web/sw.js >"$hosted/sw.js"
 
 name=solvane-uploader-web-$version

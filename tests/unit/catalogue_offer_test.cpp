@@ -39,10 +39,14 @@ std::vector<std::string> versionsShown(const CatalogueOfferState& state) {
     return shown;
 }
 
-TEST(CatalogueOfferTest, NothingIsShownWithoutACatalogue) {
-    const CatalogueOffer offer;
+TEST(CatalogueOfferTest, NothingIsShownWithoutACatalogueOrWithAnEmptyOne) {
+    CatalogueOffer offer;
     EXPECT_FALSE(offer.state().shown);
     EXPECT_TRUE(offer.state().entries.empty());
+    offer.load("{\"format\": 1, \"entries\": []}");
+    EXPECT_FALSE(offer.state().shown);
+    offer.load("{\"format\": 1, \"entries\": [{}]}");
+    EXPECT_TRUE(offer.state().shown);
 }
 
 TEST(CatalogueOfferTest, OrdersTheEntriesForTheDeviceFirstAndEachProductsNewestFirst) {

@@ -226,15 +226,24 @@ describe('the maker\'s catalogue beside the hosted page', {concurrency: 1}, () =
              }
          });
 
-    test('without a catalogue, and from disk, step 1 is as it always was', {timeout: 60000},
-         async () => {
-             for (const source of ['hosted', 'file']) {
-                 const run = await openPage(browser, {source, device: null});
+    test('with the empty catalogue, with none, and from disk, step 1 is as it always was',
+         {timeout: 60000}, async () => {
+             const none = site((root) => fs.rmSync(path.join(root, 'catalogue.json')));
+             const cases = [
+                 {source: 'hosted'},  // dist/web as delivered: its catalogue lists nothing
+                 {source: 'hosted', hostedFolder: none},
+                 {source: 'file'},
+             ];
+             for (const {source, hostedFolder} of cases) {
+                 const run = await openPage(browser, {source, device: null, hostedFolder});
                  try {
                      await waitInPage(run.page, () => document.documentElement.dataset.ready, null,
                                       kLong);
                      await run.page.waitForTimeout(300);
                      assert.equal(await run.page.locator('#catalogue').isHidden(), true, source);
+                     if (source === 'hosted') {
+                         assert.ok(run.log.requests.some((url) => url.endsWith('/catalogue.json')));
+                     }
                      if (source === 'file') {
                          assert.deepEqual(
                              run.log.requests.filter((url) => !url.startsWith('file:') &&
