@@ -136,7 +136,7 @@ CatalogueOfferState CatalogueOffer::state() const {
         const CatalogueItem& listed = reading_.items[index];
         OfferedEntry entry;
         entry.index = index;
-        entry.product = catalogueProductName(listed.product);
+        entry.product = catalogueItemName(listed);
         entry.version = versionText(listed.version);
         entry.date = listed.date.substr(0, 10);
         entry.note = noteFor(listed);

@@ -383,18 +383,25 @@ std::string catalogueProductName(uint16_t product) {
     return name.empty() ? "product code " + std::to_string(product) : name;
 }
 
+std::string catalogueItemName(const CatalogueItem& item) {
+    return item.kind == CatalogueKind::DataFile ? N_("Astronomical data for the Quenda handset")
+                                                : catalogueProductName(item.product);
+}
+
 std::string productsListed(const std::vector<CatalogueItem>& items) {
-    std::map<uint16_t, std::vector<uint16_t>> byProduct;
+    // By kind and product code, each once with every device type it lists.
+    std::map<std::pair<int, uint16_t>, std::pair<std::string, std::vector<uint16_t>>> byProduct;
     for (const CatalogueItem& item : items) {
-        std::vector<uint16_t>& types = byProduct[item.product];
+        auto& [name, types] = byProduct[{static_cast<int>(item.kind), item.product}];
+        name = catalogueItemName(item);
         types.insert(types.end(), item.deviceTypes.begin(), item.deviceTypes.end());
     }
     std::string text;
-    for (auto& [product, types] : byProduct) {
+    for (auto& [key, product] : byProduct) {
+        auto& [name, types] = product;
         std::sort(types.begin(), types.end());
         types.erase(std::unique(types.begin(), types.end()), types.end());
-        text += (text.empty() ? "" : ", ") + catalogueProductName(product) + " (" +
-                deviceTypesText(types) + ")";
+        text += (text.empty() ? "" : ", ") + name + " (" + deviceTypesText(types) + ")";
     }
     return text.empty() ? "none" : text;
 }

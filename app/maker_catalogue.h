@@ -81,6 +81,9 @@ std::string bytesMismatch(const CatalogueItem& item, const uint8_t* bytes, size_
 std::string catalogueProductName(uint16_t product);
 // "device type 3", "device types 3, 5".
 std::string deviceTypesText(const std::vector<uint16_t>& types);
+// What an entry is for in words: its product's name, or for a data file the
+// handset's data.
+std::string catalogueItemName(const CatalogueItem& item);
 // The products the catalogue has, each once: "Orlan controller (device type 1), ...".
 std::string productsListed(const std::vector<CatalogueItem>& items);
 // The name a chosen entry's file is known by: the last part of its path.

@@ -180,7 +180,7 @@ int runCatalogue(const CatalogueOptions& options) {
             continue;
         }
         std::printf("Listed: %s: %s, version %s, %s\n", path.c_str(),
-                    catalogueProductName(item.product).c_str(), versionText(item.version).c_str(),
+                    catalogueItemName(item).c_str(), versionText(item.version).c_str(),
                     deviceTypesText(item.deviceTypes).c_str());
         items.push_back(std::move(item));
     }

@@ -58,7 +58,7 @@ std::string noEntryText(const CatalogueReading& reading, uint16_t deviceType,
 std::string choiceText(const CatalogueItem& item, uint16_t deviceType, const std::string& version) {
     const std::string why =
         version.empty() ? "the newest entry" : "the entry of version " + version;
-    return "Chosen from the catalogue: " + item.path + ", " + catalogueProductName(item.product) +
+    return "Chosen from the catalogue: " + item.path + ", " + catalogueItemName(item) +
            " version " + versionText(item.version) + " of " + item.date + ": " + why +
            " that lists device type " + std::to_string(deviceType) +
            ", the connected device's; its size and SHA-256 are the ones listed.";

@@ -23,10 +23,10 @@ std::string catalogueOfferJson(const CatalogueOfferState& state, const Catalogue
     }
     nlohmann::json entries = nlohmann::json::array();
     for (const OfferedEntry& entry : state.entries) {
-        // The product's name, the version, the date and the note are the
-        // catalogue's own and shown as they are.
+        // The version, the date and the note are the catalogue's own and shown
+        // as they are; a product's name is translated where it has a translation.
         entries.push_back({{"index", entry.index},
-                           {"product", entry.product},
+                           {"product", shown(entry.product)},
                            {"version", entry.version},
                            {"date", entry.date},
                            {"note", entry.note},

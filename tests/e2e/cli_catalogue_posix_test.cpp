@@ -99,6 +99,25 @@ TEST_F(CatalogueTest, UploadsTheNewestEntryForTheConnectedDevice) {
     expectHoldsImage(received(), image);
 }
 
+TEST_F(CatalogueTest, UploadsADataFileFromTheCatalogueToTheHandset) {
+    const std::vector<uint8_t> data = patternBytes(5 * 1024, 11);
+    writeFile("stars.dat", sim::buildDataFile(data));
+    writeOrlanImage("orlan.bin");
+    ASSERT_EQ(makeCatalogue().exitCode, 0);
+    const std::string port = startDevice(handset());
+
+    const ProgramResult run =
+        runUploader({"upload", "--port", port, "--catalogue", folder_.string()});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(contains(run.err,
+                         "Chosen from the catalogue: stars.dat, Astronomical data for the "
+                         "Quenda handset version "))
+        << run.err;
+    EXPECT_TRUE(contains(run.out, "Connected: Ready to upload data file\n")) << run.out;
+    EXPECT_EQ(received().dataFile(), data);
+}
+
 TEST_F(CatalogueTest, ReportsTheChoiceAsAnEventAndTakesTheVersionAsked) {
     const QuendaImage image(kHandset);
     sim::FirmwareImageBuilder older = image.builder;
