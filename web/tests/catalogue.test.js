@@ -138,7 +138,9 @@ describe('the maker\'s catalogue beside the hosted page', {concurrency: 1}, () =
     });
 
     test('a site that fails says how', {timeout: 60000}, async () => {
+        const size = fs.statSync(path.join(fixtures(), 'streamed.bin')).size;
         let mode = 'missing';
+        let cut = null;  // ends the held transfer
         const intercept = (pathname, request, response) => {
             if (!pathname.endsWith('/firmware/streamed.bin')) {
                 return false;
@@ -147,9 +149,9 @@ describe('the maker\'s catalogue beside the hosted page', {concurrency: 1}, () =
                 response.writeHead(404);
                 response.end();
             } else if (mode === 'cut') {
-                response.writeHead(200, {'Content-Length': '49272'});
+                response.writeHead(200, {'Content-Length': String(size)});
                 response.write(Buffer.alloc(1000));
-                setTimeout(() => response.socket.destroy(), 50);
+                cut = () => response.socket.destroy();
             } else {
                 request.socket.destroy();
             }
@@ -169,6 +171,17 @@ describe('the maker\'s catalogue beside the hosted page', {concurrency: 1}, () =
             for (const [name, words] of cases) {
                 mode = name;
                 await chooseEntry(run.page, 'Quenda handset');
+                if (name === 'cut') {
+                    // The bar shows what came, and no entry can be chosen meanwhile.
+                    await waitInPage(run.page, (total) => {
+                        const bar = document.getElementById('catalogueProgress');
+                        return !bar.hidden && bar.value === 1000 && bar.max === total;
+                    }, size, 20000, 'the progress bar at 1000 bytes');
+                    assert.equal(await run.page.locator('.catalogue-entry:enabled').count(), 0);
+                    assert.match(await run.page.locator('#catalogueStatus').innerText(),
+                                 /^Fetching streamed\.bin from the site\.\.\.$/);
+                    cut();
+                }
                 const said = await catalogueStatus(run.page);
                 if (typeof words === 'string') {
                     assert.equal(said, words, name);
@@ -178,6 +191,9 @@ describe('the maker\'s catalogue beside the hosted page', {concurrency: 1}, () =
                 assert.equal(await run.page.locator('#fileStatus').inputValue(), '');
             }
         } finally {
+            if (cut) {
+                cut();  // a held transfer would keep the server from closing
+            }
             await run.close();
         }
     });
