@@ -75,21 +75,21 @@ void CatalogueOffer::fetchFailed(FetchFailure failure, int httpStatus, uint64_t 
     statusIsError_ = true;
 }
 
-bool CatalogueOffer::fetched(const uint8_t* bytes, size_t count) {
+const CatalogueItem* CatalogueOffer::fetched(const uint8_t* bytes, size_t count) {
     if (!fetching_) {
-        return false;
+        return nullptr;
     }
     fetching_ = false;
     const CatalogueItem& chosen = reading_.items[fetchIndex_];
     if (!bytesMismatch(chosen, bytes, count).empty()) {
         status_ = kNotTheListedFileText;
         statusIsError_ = true;
-        return false;
+        return nullptr;
     }
     // The file's own lines take over in step 1.
     status_.clear();
     statusIsError_ = false;
-    return true;
+    return &chosen;
 }
 
 std::string CatalogueOffer::noteFor(const CatalogueItem& item) const {

@@ -54,9 +54,9 @@ class CatalogueOffer {
     const CatalogueItem* startFetch(size_t index);
     void fetchProgress(uint64_t done);
     void fetchFailed(FetchFailure failure, int httpStatus, uint64_t done);
-    // The fetched bytes: true when they are the entry's, and may be examined as
-    // the chosen file; false when refused (the status says so).
-    bool fetched(const uint8_t* bytes, size_t count);
+    // The fetched bytes: the entry when they are its own, to be examined as the
+    // chosen file; null when refused (the status says so) or nothing was fetched.
+    const CatalogueItem* fetched(const uint8_t* bytes, size_t count);
 
     CatalogueOfferState state() const;
     const CatalogueItem* item(size_t index) const;

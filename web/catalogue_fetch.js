@@ -96,7 +96,7 @@ async function startCatalogue(engine, view) {
         const got = await fetchEntryFile(order.path, order.size,
                                          (done) => engine.catalogueFetchProgress(done));
         if (got.bytes) {
-            await engine.catalogueFetched(index, got.bytes);
+            await engine.catalogueFetched(got.bytes);
         } else {
             await engine.catalogueFetchFailed(got.failure, got.status, got.done);
         }

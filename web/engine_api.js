@@ -145,14 +145,15 @@ Module['catalogueFetchFailed'] = function (failure, httpStatus, done) {
   });
 };
 
-// The bytes fetched for the entry: checked against it, then examined as a chosen file.
-Module['catalogueFetched'] = function (index, bytes) {
+// The bytes fetched for the entry being fetched: checked against it, then examined
+// as a chosen file.
+Module['catalogueFetched'] = function (bytes) {
   var data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
   return solvaneEnqueue(function () {
     var pointer = Module['_malloc'](Math.max(data.length, 1));
     HEAPU8.set(data, pointer);
-    return solvaneCall('solvane_catalogue_fetched', ['number', 'number', 'number'],
-                       [index, pointer, data.length]);
+    return solvaneCall('solvane_catalogue_fetched', ['number', 'number'],
+                       [pointer, data.length]);
   });
 };
 

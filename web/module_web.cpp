@@ -224,14 +224,11 @@ EMSCRIPTEN_KEEPALIVE void solvane_catalogue_fetch_failed(int failure, int httpSt
 
 // The fetched bytes (from malloc, freed here): examined as the chosen file when
 // they are the entry's.
-EMSCRIPTEN_KEEPALIVE void solvane_catalogue_fetched(size_t index, uint8_t* bytes, size_t count) {
-    const CatalogueItem* item = session->catalogue.item(index);
-    if (item != nullptr && session->catalogue.fetched(bytes, count)) {
-        const std::string name = itemFileName(*item);
-        showCatalogue();
-        session->web.chooseFile(name, bytes, count);
-    } else {
-        showCatalogue();
+EMSCRIPTEN_KEEPALIVE void solvane_catalogue_fetched(uint8_t* bytes, size_t count) {
+    const CatalogueItem* taken = session->catalogue.fetched(bytes, count);
+    showCatalogue();
+    if (taken != nullptr) {
+        session->web.chooseFile(itemFileName(*taken), bytes, count);
     }
     std::free(bytes);
 }

@@ -136,9 +136,11 @@ TEST(CatalogueOfferTest, TakesTheListedBytesAndRefusesOthers) {
     offer.load(catalogue());
     EXPECT_EQ(offer.startFetch(9), nullptr);
     ASSERT_NE(offer.startFetch(0), nullptr);
-    EXPECT_TRUE(offer.fetched(kBytes.data(), kBytes.size()));
+    const CatalogueItem* taken = offer.fetched(kBytes.data(), kBytes.size());
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->path, "pelmar-1.bin");
     EXPECT_EQ(offer.state().status, "");
-    EXPECT_FALSE(offer.fetched(kBytes.data(), kBytes.size()));  // no fetch going on
+    EXPECT_EQ(offer.fetched(kBytes.data(), kBytes.size()), nullptr);  // no fetch going on
 
     const struct {
         const char* name;
@@ -148,7 +150,7 @@ TEST(CatalogueOfferTest, TakesTheListedBytesAndRefusesOthers) {
     for (const auto& other : others) {
         SCOPED_TRACE(other.name);
         ASSERT_NE(offer.startFetch(0), nullptr);
-        EXPECT_FALSE(offer.fetched(other.bytes.data(), other.bytes.size()));
+        EXPECT_EQ(offer.fetched(other.bytes.data(), other.bytes.size()), nullptr);
         EXPECT_EQ(offer.state().status,
                   "Refused: the file on the site is not the one the catalogue lists.");
         EXPECT_TRUE(offer.state().statusIsError);

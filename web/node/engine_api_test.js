@@ -111,13 +111,13 @@ test('the maker\'s catalogue: offered in order, a file checked before it is take
   assert.deepStrictEqual(offers[offers.length - 1].progress, {done: 10, total: file.length, shown: true});
   const tampered = file.slice();
   tampered[file.length - 1] ^= 1;
-  await engine.catalogueFetched(0, tampered);
+  await engine.catalogueFetched(tampered);
   assert.strictEqual(offers[offers.length - 1].status,
                      'Refused: the file on the site is not the one the catalogue lists.');
   assert.strictEqual(last().fileStatus, '');
   // The listed bytes are taken as a chosen file, named by the path's last part.
   await engine.catalogueFetch(0);
-  await engine.catalogueFetched(0, file);
+  await engine.catalogueFetched(file);
   assert.strictEqual(last().fileStatus, 'File validated: Astronomical data for Solvane Quenda');
   assert.strictEqual(last().fileName, 'stars.dat');
   assert.strictEqual(offers[offers.length - 1].status, '');
