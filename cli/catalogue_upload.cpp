@@ -8,6 +8,7 @@
 #include "app/front_end_texts.h"
 #include "app/maker_catalogue.h"
 #include "cli/exit_codes.h"
+#include "cli/recording_output.h"
 #include "util/text_pattern.h"
 
 namespace fs = std::filesystem;
@@ -38,10 +39,13 @@ CatalogueSource sourceOf(const std::string& given) {
     return {path, path.parent_path()};
 }
 
-int stopBeforeUpload(iUploadOutput& output, const char* cause, const std::string& text,
+// Ends the run before any upload, the support report (--report) written all the same.
+int stopBeforeUpload(const UploadOptions& options, RecordingOutput& output,
+                     const SessionRecord& record, const char* cause, const std::string& text,
                      const char* outcome) {
     output.causedDiagnostic(cause, text);
     output.result(kExitUsage, outcome);
+    writeUploadReport(options, record);
     return kExitUsage;
 }
 
@@ -68,39 +72,43 @@ std::string choiceText(const CatalogueItem& item, uint16_t deviceType, const std
 
 int runCatalogueUpload(const UploadOptions& options) {
     LoadedImage nothingYet;
-    const std::unique_ptr<iUploadOutput> output = uploadOutputFor(options, nothingYet);
+    const std::unique_ptr<iUploadOutput> shown = uploadOutputFor(options, nothingYet);
+    // The report, when there is no upload, is of the catalogue and the identification.
+    SessionRecord record;
+    RecordingOutput output(*shown, record);
     const CatalogueSource source = sourceOf(options.catalogue);
     std::string text;
     if (!readBytes(source.file, text)) {
         return stopBeforeUpload(
-            *output, "catalogue-unreadable",
+            options, output, record, "catalogue-unreadable",
             "Error: The catalogue " + source.file.u8string() + " cannot be opened.",
             "unusable-file");
     }
     const CatalogueReading reading = readCatalogue(text);
     if (reading.failure != CatalogueFailure::None) {
-        return stopBeforeUpload(*output, "catalogue-unusable",
+        return stopBeforeUpload(options, output, record, "catalogue-unusable",
                                 "Error: " + source.file.u8string() + ": " + reading.failureText(),
                                 "unusable-file");
     }
     for (const std::string& leftOut : reading.leftOut) {
-        output->causedDiagnostic("catalogue-entry-left-out", leftOut);
+        output.causedDiagnostic("catalogue-entry-left-out", leftOut);
     }
     if (reading.items.empty()) {
         return stopBeforeUpload(
-            *output, "catalogue-empty",
+            options, output, record, "catalogue-empty",
             "Error: The catalogue " + source.file.u8string() + " lists no entry that can be used.",
             "unusable-file");
     }
 
-    const DeviceIdentity device = identifyDevice(options, *output);
+    const DeviceIdentity device = identifyDevice(options, output, record);
     if (device.exitCode != kExitSuccess) {
+        writeUploadReport(options, record);
         return device.exitCode;
     }
     const CatalogueItem* chosen =
         chooseItem(reading.items, device.deviceType, options.catalogueVersion);
     if (chosen == nullptr) {
-        return stopBeforeUpload(*output, "no-catalogue-entry",
+        return stopBeforeUpload(options, output, record, "no-catalogue-entry",
                                 noEntryText(reading, device.deviceType, options.catalogueVersion),
                                 "no-catalogue-entry");
     }
@@ -108,7 +116,7 @@ int runCatalogueUpload(const UploadOptions& options) {
     std::string bytes;
     if (!readBytes(file, bytes)) {
         return stopBeforeUpload(
-            *output, "catalogue-file-missing",
+            options, output, record, "catalogue-file-missing",
             "Error: " + file.u8string() + ", which the catalogue lists, cannot be opened.",
             "unusable-file");
     }
@@ -116,12 +124,12 @@ int runCatalogueUpload(const UploadOptions& options) {
         bytesMismatch(*chosen, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (!mismatch.empty()) {
         return stopBeforeUpload(
-            *output, "catalogue-mismatch",
+            options, output, record, "catalogue-mismatch",
             "Error: " + file.u8string() + " is not the file the catalogue lists: " + mismatch + ".",
             "unusable-file");
     }
-    output->chosenFromCatalogue(*chosen, device.deviceType,
-                                choiceText(*chosen, device.deviceType, options.catalogueVersion));
+    output.chosenFromCatalogue(*chosen, device.deviceType,
+                               choiceText(*chosen, device.deviceType, options.catalogueVersion));
     UploadOptions upload = options;
     upload.catalogue.clear();
     upload.file = file.u8string();

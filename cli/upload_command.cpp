@@ -383,7 +383,12 @@ int uploadExamined(const UploadOptions& options, const FileExamination& examinat
 
 }  // namespace
 
-DeviceIdentity identifyDevice(const UploadOptions& options, iUploadOutput& output) {
+void writeUploadReport(const UploadOptions& options, const SessionRecord& record) {
+    writeReport(options, record);
+}
+
+DeviceIdentity identifyDevice(const UploadOptions& options, iUploadOutput& output,
+                              SessionRecord& record) {
     InterruptRelay interrupts;
     const InterruptWatch interruptWatch([&interrupts] { interrupts.interrupt(); });
     if (waitForPort(options.port, options.waitSeconds, interrupts, output) ==
@@ -393,7 +398,6 @@ DeviceIdentity identifyDevice(const UploadOptions& options, iUploadOutput& outpu
     UploadFlow::Settings settings;
     settings.identifyOnly = true;
     settings.timeoutSeconds = options.timeoutSeconds;
-    SessionRecord record;  // the report, if any, is of the upload that follows
     UploadSession session(options, settings, interrupts, output, record);
     session.run(std::u16string(), false, options);
     if (session.flow.phase() != UploadFlow::Phase::Finished) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/session_record.h"
 #include "cli/upload_output.h"
 #include "engine/upload_file.h"
 
@@ -43,8 +44,11 @@ struct DeviceIdentity {
     uint32_t deviceBaud = 0;  // where the device listens now, as far as its answers tell
 };
 // Connects, runs the handshake as far as the device's report, and disconnects;
-// the statuses are told on output as an upload's are.
-DeviceIdentity identifyDevice(const UploadOptions& options, iUploadOutput& output);
+// the statuses are told on output as an upload's are, the line's story to record.
+DeviceIdentity identifyDevice(const UploadOptions& options, iUploadOutput& output,
+                              SessionRecord& record);
+// --report FILE: the support report of record, when the options ask for one.
+void writeUploadReport(const UploadOptions& options, const SessionRecord& record);
 // The output an upload with these options writes to (JSON or text).
 std::unique_ptr<iUploadOutput> uploadOutputFor(const UploadOptions& options,
                                                const LoadedImage& image);

@@ -147,10 +147,16 @@ TEST_F(CatalogueTest, SendsNothingWhenTheCatalogueHasNoEntryForTheDevice) {
     ASSERT_EQ(makeCatalogue().exitCode, 0);
     const std::string port = startDevice(handset());
 
-    const ProgramResult run =
-        runUploader({"upload", "--port", port, "--catalogue", folder_.string()});
+    const std::string report = (folder_ / "report.txt").string();
+    const ProgramResult run = runUploader(
+        {"upload", "--port", port, "--catalogue", folder_.string(), "--report", report});
 
     EXPECT_EQ(run.exitCode, 2);
+    // The report is written whatever the outcome: the identification and why it stopped.
+    const std::string reported = readText(report);
+    EXPECT_TRUE(contains(reported, "Nothing uploaded: the catalogue has no entry")) << reported;
+    EXPECT_TRUE(contains(reported, "no-catalogue-entry (exit code 2)")) << reported;
+    EXPECT_TRUE(contains(reported, "Connected: Ready to upload firmware")) << reported;
     EXPECT_TRUE(contains(run.err,
                          "Nothing uploaded: the catalogue has no entry for the connected "
                          "device (device type 2, Quenda handset). It has: Orlan "
