@@ -33,6 +33,16 @@ class CatalogueTest : public UploaderTest {
         orlan.byteRecordA(1).stepRecord(0).dataRecord({1, 2, 3});
         writeImage(name, orlan);
     }
+    // Makes the folder's catalogue, starts the handset, and uploads from the
+    // catalogue (the folder, or the file named) with the options given.
+    ProgramResult uploadFromCatalogue(const std::string& catalogue,
+                                      const std::vector<std::string>& extra = {}) {
+        EXPECT_EQ(makeCatalogue().exitCode, 0);
+        const std::string port = startDevice(handset());
+        std::vector<std::string> arguments = {"upload", "--port", port, "--catalogue", catalogue};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return runUploader(arguments);
+    }
     ProgramResult makeCatalogue(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> arguments = {"catalogue", folder_.string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -78,11 +88,8 @@ TEST_F(CatalogueTest, UploadsTheNewestEntryForTheConnectedDevice) {
     older.version(0x01030000);
     writeImage("quenda-old.bin", older);
     writeOrlanImage("orlan.bin");
-    ASSERT_EQ(makeCatalogue().exitCode, 0);
-    const std::string port = startDevice(handset());
 
-    const ProgramResult run =
-        runUploader({"upload", "--port", port, "--catalogue", folder_.string()});
+    const ProgramResult run = uploadFromCatalogue(folder_.string());
 
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(contains(run.err,
@@ -103,11 +110,8 @@ TEST_F(CatalogueTest, UploadsADataFileFromTheCatalogueToTheHandset) {
     const std::vector<uint8_t> data = patternBytes(5 * 1024, 11);
     writeFile("stars.dat", sim::buildDataFile(data));
     writeOrlanImage("orlan.bin");
-    ASSERT_EQ(makeCatalogue().exitCode, 0);
-    const std::string port = startDevice(handset());
 
-    const ProgramResult run =
-        runUploader({"upload", "--port", port, "--catalogue", folder_.string()});
+    const ProgramResult run = uploadFromCatalogue(folder_.string());
 
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(contains(run.err,
@@ -124,12 +128,9 @@ TEST_F(CatalogueTest, ReportsTheChoiceAsAnEventAndTakesTheVersionAsked) {
     older.version(0x01030000);
     writeImage("quenda-old.bin", older);
     writeImage("quenda-new.bin", image.builder);
-    ASSERT_EQ(makeCatalogue().exitCode, 0);
-    const std::string port = startDevice(handset());
 
-    const ProgramResult run =
-        runUploader({"upload", "--port", port, "--catalogue", (folder_ / "catalogue.json").string(),
-                     "--version", "1.3.0.0", "--json"});
+    const ProgramResult run = uploadFromCatalogue((folder_ / "catalogue.json").string(),
+                                                  {"--version", "1.3.0.0", "--json"});
 
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(contains(run.out,
@@ -144,12 +145,9 @@ TEST_F(CatalogueTest, ReportsTheChoiceAsAnEventAndTakesTheVersionAsked) {
 
 TEST_F(CatalogueTest, SendsNothingWhenTheCatalogueHasNoEntryForTheDevice) {
     writeOrlanImage("orlan.bin");
-    ASSERT_EQ(makeCatalogue().exitCode, 0);
-    const std::string port = startDevice(handset());
-
     const std::string report = (folder_ / "report.txt").string();
-    const ProgramResult run = runUploader(
-        {"upload", "--port", port, "--catalogue", folder_.string(), "--report", report});
+
+    const ProgramResult run = uploadFromCatalogue(folder_.string(), {"--report", report});
 
     EXPECT_EQ(run.exitCode, 2);
     // The report is written whatever the outcome: the identification and why it stopped.
