@@ -7,6 +7,7 @@
 #include "engine/upload_file.h"
 #include "util/text_pattern.h"
 #include "util/translatable.h"
+#include "engine/device_table.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ const char* whyNotAnUploadFile(const FileFacts& facts) {
 std::string deviceText(uint32_t id) {
     char word[16];
     std::snprintf(word, sizeof word, "0x%08X", id);
-    const std::string name = productName(static_cast<uint16_t>(id >> 16));
+    const std::string name = productName(deviceTypeOf(id));
     return name.empty() ? std::string(word) : name + " (" + word + ")";
 }
 

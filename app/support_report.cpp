@@ -178,7 +178,7 @@ void writeIdentityAlone(std::string& out, const SessionRecord::Snapshot& record)
     }
     addField(out, "Identity:",
              hexWord(record.identity, 8) + ", device type " +
-                 productText(static_cast<uint16_t>(record.identity >> 16)) +
+                 productText(deviceTypeOf(record.identity)) +
                  " (its answer to Identify)");
     if (record.hasBlockParams && record.file.kind == kKindDataFile) {
         addField(out, "Boot report:",

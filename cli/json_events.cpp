@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/front_end_texts.h"
 #include "app/status_text.h"
 
 namespace {
@@ -58,6 +59,21 @@ std::string recordsNotSentEvent(const BasicEarlyStop& stop, const std::string& t
 std::string retryEvent(int attempt, int attempts, const std::string& text) {
     const nlohmann::ordered_json event = {
         {"event", "retry"}, {"attempt", attempt}, {"attempts", attempts}, {"message", text}};
+    return dumpLine(event);
+}
+
+std::string catalogueChoiceEvent(const CatalogueItem& item, uint16_t deviceType,
+                                 const std::string& text) {
+    const nlohmann::ordered_json event = {
+        {"event", "catalogue-choice"},
+        {"path", item.path},
+        {"kind", item.kind == CatalogueKind::Firmware ? "firmware" : "data"},
+        {"product", item.product},
+        {"version", versionText(item.version)},
+        {"deviceType", deviceType},
+        {"size", item.size},
+        {"sha256", item.sha256},
+        {"message", text}};
     return dumpLine(event);
 }
 

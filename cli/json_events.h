@@ -7,6 +7,8 @@
 //   {"event":"diagnostic","cause":"records-not-sent","stopRecord":3,"stopType":12,
 //    "notSent":4,"message":"..."}
 //   {"event":"retry","attempt":2,"attempts":3,"message":"..."}
+//   {"event":"catalogue-choice","path":"fw/quenda.bin","kind":"firmware","product":2,
+//    "version":"01.04.00.02","deviceType":2,"size":49272,"sha256":"...","message":"..."}
 //   {"event":"result","exit":0,"outcome":"uploaded"}
 #include <cstdint>
 #include <string>
@@ -21,4 +23,6 @@ std::string progressEvent(uint32_t done, uint32_t total);
 std::string diagnosticEvent(const std::string& text, const char* cause = "");
 std::string recordsNotSentEvent(const BasicEarlyStop& stop, const std::string& text);
 std::string retryEvent(int attempt, int attempts, const std::string& text);
+std::string catalogueChoiceEvent(const CatalogueItem& item, uint16_t deviceType,
+                                 const std::string& text);
 std::string resultEvent(int exitCode, const char* outcome);

@@ -42,6 +42,11 @@ void JsonUploadOutput::retrying(int attempt, int attempts, const std::string& te
     writeDiagnostic(retryEvent(attempt, attempts, text), text);
 }
 
+void JsonUploadOutput::chosenFromCatalogue(const CatalogueItem& item, uint16_t deviceType,
+                                           const std::string& text) {
+    writeDiagnostic(catalogueChoiceEvent(item, deviceType, text), text);
+}
+
 void JsonUploadOutput::result(int exitCode, const char* outcome) {
     writeLine(resultEvent(exitCode, outcome));
 }

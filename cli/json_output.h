@@ -18,6 +18,8 @@ class JsonUploadOutput : public iUploadOutput {
     void causedDiagnostic(const char* cause, const std::string& text) override;
     void recordsNotSent(const BasicEarlyStop& stop) override;
     void retrying(int attempt, int attempts, const std::string& text) override;
+    void chosenFromCatalogue(const CatalogueItem& item, uint16_t deviceType,
+                             const std::string& text) override;
     void result(int exitCode, const char* outcome) override;
 
   private:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/catalogue_command.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/info_command.h"
@@ -25,6 +26,8 @@ constexpr const char* kFooter =
     "  solvane-upload upload --port /dev/ttyUSB0 --baud 115200 firmware.bin\n"
     "  solvane-upload upload --port COM3 stars.bin\n"
     "  solvane-upload upload --port /dev/ttyUSB0 --report report.txt firmware.bin\n"
+    "  solvane-upload catalogue firmware/\n"
+    "  solvane-upload upload --port /dev/ttyUSB0 --catalogue firmware/\n"
     "\nRun 'solvane-upload SUBCOMMAND --help' for the options of each.\n"
     "Exit codes: 0 done, 1 the device or the protocol failed, 2 usage error or unusable "
     "file, 3 time-out, 130 interrupted.";
@@ -35,10 +38,12 @@ struct Commands {
     CLI::App* ports = nullptr;
     CLI::App* simulate = nullptr;
     CLI::App* sample = nullptr;
+    CLI::App* catalogue = nullptr;
     UploadOptions uploadOptions;
     InfoOptions infoOptions;
     SimulateOptions simulateOptions;
     SampleOptions sampleOptions;
+    CatalogueOptions catalogueOptions;
 };
 
 void describe(CLI::App& app, Commands& commands) {
@@ -51,6 +56,7 @@ void describe(CLI::App& app, Commands& commands) {
     commands.ports = addPortsCommand(app);
     commands.simulate = addSimulateCommand(app, commands.simulateOptions);
     commands.sample = addSampleCommand(app, commands.sampleOptions);
+    commands.catalogue = addCatalogueCommand(app, commands.catalogueOptions);
     // Set last: subcommands copy their parent's footer when they are added.
     app.footer(kFooter);
 }
@@ -79,6 +85,9 @@ int runChosen(const Commands& commands) {
     }
     if (commands.simulate->parsed()) {
         return runSimulate(commands.simulateOptions);
+    }
+    if (commands.catalogue->parsed()) {
+        return runCatalogue(commands.catalogueOptions);
     }
     return runMakeSample(commands.sampleOptions);
 }

@@ -45,6 +45,12 @@ void RecordingOutput::recordsNotSent(const BasicEarlyStop& stop) {
     output_.recordsNotSent(stop);
 }
 
+void RecordingOutput::chosenFromCatalogue(const CatalogueItem& item, uint16_t deviceType,
+                                          const std::string& text) {
+    record_.noteExplanation(lastLine_, text);
+    output_.chosenFromCatalogue(item, deviceType, text);
+}
+
 void RecordingOutput::result(int exitCode, const char* outcome) {
     record_.noteOutcome(outcomeText(exitCode, outcome));
     output_.result(exitCode, outcome);

@@ -13,6 +13,7 @@
 #include "app/report_program.h"
 #include "app/support_report.h"
 #include "cli/adapter_hint.h"
+#include "cli/catalogue_upload.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt_relay.h"
@@ -87,9 +88,24 @@ CLI::App* addUploadCommand(CLI::App& app, UploadOptions& options) {
                      "port, the device's report, every status and frame with its time, the "
                      "outcome. Plain text to send to support; it names no folder of yours")
         ->type_name("FILE");
-    upload->add_option("FILE", options.file, "Firmware image (SVFW) or data file (SVDS)")
-        ->required()
-        ->type_name("");
+    CLI::Option* file =
+        upload->add_option("FILE", options.file, "Firmware image (SVFW) or data file (SVDS)")
+            ->type_name("");
+    CLI::Option* catalogue =
+        upload
+            ->add_option("--catalogue", options.catalogue,
+                         "Instead of FILE: the maker's catalogue (a folder with catalogue.json, "
+                         "or the file). Connects first to learn the device's type, takes the "
+                         "newest entry that lists it, checks its size and SHA-256, says which "
+                         "it chose, and uploads it")
+            ->type_name("DIR|FILE")
+            ->excludes(file);
+    upload
+        ->add_option("--version", options.catalogueVersion,
+                     "With --catalogue: the entry of this version (1.4.0.2 or 01.04.00.02) "
+                     "rather than the newest")
+        ->type_name("V")
+        ->needs(catalogue);
     return upload;
 }
 
@@ -109,7 +125,10 @@ const char* progressUnit(const LoadedImage& image) {
     return "steps";
 }
 
-std::unique_ptr<iUploadOutput> makeOutput(const UploadOptions& options, const LoadedImage& image) {
+}  // namespace
+
+std::unique_ptr<iUploadOutput> uploadOutputFor(const UploadOptions& options,
+                                               const LoadedImage& image) {
     if (options.json) {
         return std::make_unique<JsonUploadOutput>(stdout, stderr);
     }
@@ -122,6 +141,8 @@ std::unique_ptr<iUploadOutput> makeOutput(const UploadOptions& options, const Lo
         ProgressBar(progressUnit(image), image.payload.size()),
         [start] { return std::chrono::duration<double>(SteadyClock::now() - start).count(); });
 }
+
+namespace {
 
 // Everything one attempt at an upload runs on, in the order start-up wires it.
 struct UploadSession {
@@ -228,7 +249,9 @@ void UploadSession::run(const std::u16string& path, bool dataFile, const UploadO
         shutDown();
         return;
     }
-    engine.setFile(path.c_str());
+    if (!path.empty()) {
+        engine.setFile(path.c_str());
+    }
     engine.connect(1, options.baud == 115200 ? 2 : 1, dataFile ? 1 : 0);
     waitUntilFinished(options.timeoutSeconds);
     shutDown();
@@ -384,14 +407,47 @@ int uploadExamined(const UploadOptions& options, const FileExamination& examinat
         settings.basicStop = basicEarlyStop(examination.image);
         settings.listedDevices = examination.image.deviceIds;
     }
-    std::unique_ptr<iUploadOutput> output = makeOutput(options, examination.image);
+    std::unique_ptr<iUploadOutput> output = uploadOutputFor(options, examination.image);
     RecordingOutput recorded(*output, record);
     return uploadWithRetries(fromUtf8(options.file), options, settings, recorded, record);
 }
 
 }  // namespace
 
+void writeUploadReport(const UploadOptions& options, const SessionRecord& record) {
+    writeReport(options, record);
+}
+
+DeviceIdentity identifyDevice(const UploadOptions& options, iUploadOutput& output,
+                              SessionRecord& record) {
+    InterruptRelay interrupts;
+    const InterruptWatch interruptWatch([&interrupts] { interrupts.interrupt(); });
+    if (waitForPort(options.port, options.waitSeconds, interrupts, output) ==
+        PortWait::Interrupted) {
+        return {endInterrupted(output, "Interrupted while waiting for the port."), 0, 0};
+    }
+    UploadFlow::Settings settings;
+    settings.identifyOnly = true;
+    settings.timeoutSeconds = options.timeoutSeconds;
+    UploadSession session(options, settings, interrupts, output, record);
+    session.run(std::u16string(), false, options);
+    if (session.flow.phase() != UploadFlow::Phase::Finished) {
+        return {};
+    }
+    return {session.flow.exitCode(), session.flow.deviceType(),
+            session.lineWatch.exchange().deviceBaud};
+}
+
 int runUpload(const UploadOptions& options) {
+    if (!options.catalogue.empty()) {
+        return runCatalogueUpload(options);
+    }
+    if (options.file.empty()) {
+        std::fprintf(stderr,
+                     "solvane-upload: upload needs FILE or --catalogue DIR|FILE.\n"
+                     "Run 'solvane-upload upload --help' for more information.\n");
+        return kExitUsage;
+    }
     const FileExamination examination = examineUploadFile(options.file);
     SessionRecord record;
     record.noteOptions(optionsText(options));

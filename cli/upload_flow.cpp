@@ -112,8 +112,17 @@ void UploadFlow::onBootInfo(const BootInfo& info) {
     }
     output_.status(StatusLine::Connection, bootModeStatus(info.bootMode));
     output_.bootInfo(info);
-    device_ = deviceFacts(deviceTypeOf(info.deviceId));
+    deviceType_ = deviceTypeOf(info.deviceId);
+    device_ = deviceFacts(deviceType_);
     if (phase_ != Phase::Connecting || settings_.dataFile) {
+        return;
+    }
+    if (settings_.identifyOnly) {
+        if (bootModeMeaning(info.bootMode) == BootMode::NoBootloader) {
+            close(kExitDeviceFailed, "device-failed");
+        } else {
+            close(kExitSuccess, "identified");
+        }
         return;
     }
     if (bootModeMeaning(info.bootMode) == BootMode::NoBootloader) {
@@ -293,7 +302,8 @@ void UploadFlow::stopAwaitingLeave() {
 
 void UploadFlow::finish() {
     phase_ = Phase::Finished;
-    if (!(retriable_ && settings_.retryLeft)) {
+    const bool identified = settings_.identifyOnly && exitCode_ == kExitSuccess;
+    if (!(retriable_ && settings_.retryLeft) && !identified) {
         output_.result(exitCode_, outcome_);
     }
 }

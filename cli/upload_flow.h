@@ -33,6 +33,9 @@ class UploadFlow : public iNotificationHandler {
         // The devices the firmware image lists, named when the connected one is
         // not among them.
         std::vector<uint32_t> listedDevices;
+        // Connect only to learn what the device is (upload --catalogue): the
+        // connection ends after the device's report, and no result is told.
+        bool identifyOnly = false;
     };
     enum class Phase { Connecting, Uploading, Closing, Finished };
     enum class Command { None, StartUpload, Disconnect };
@@ -64,6 +67,8 @@ class UploadFlow : public iNotificationHandler {
     // The upload failed after the connection was made, in a way another attempt
     // may mend (a line fault, not a refusal).
     bool retriable() const { return retriable_; }
+    // The device type the device reported; 0 before its report.
+    uint16_t deviceType() const { return deviceType_; }
 
   private:
     void onConnectionStatus(uint32_t status);
@@ -99,6 +104,7 @@ class UploadFlow : public iNotificationHandler {
     bool bootloaderAbsent_ = false;
     bool awaitingLeave_ = false;
     bool slowLineTold_ = false;
+    uint16_t deviceType_ = 0;              // from the BootInfo; 0 before it
     const DeviceFacts* device_ = nullptr;  // from the BootInfo; none before it or when unknown
 };
 

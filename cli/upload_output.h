@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/front_end_texts.h"
+#include "app/maker_catalogue.h"
 #include "app/session_record.h"
 #include "engine/boot_info.h"
 #include "engine/firmware_check.h"
@@ -32,6 +33,14 @@ class iUploadOutput {
     // could have sent.
     virtual void recordsNotSent(const BasicEarlyStop& stop) {
         diagnostic(recordsNotSentText(stop.stopIndex, stop.stopType, stop.notSent));
+    }
+    // upload --catalogue chose this entry for the connected device, for the
+    // reason told in text.
+    virtual void chosenFromCatalogue(const CatalogueItem& item, uint16_t deviceType,
+                                     const std::string& text) {
+        (void)item;
+        (void)deviceType;
+        diagnostic(text);
     }
     // The end of the upload: the exit code and a one-word outcome.
     virtual void result(int exitCode, const char* outcome) = 0;

@@ -32,6 +32,7 @@ solvane_web_sources(WEB_CORE_SOURCES util/*.cpp app/*.cpp engine/*.cpp engine/we
                     platform/port_diagnosis.cpp)
 list(REMOVE_ITEM WEB_CORE_SOURCES "${CMAKE_SOURCE_DIR}/platform/web/js_host_web.cpp")
 add_library(solvane_web_core STATIC ${WEB_CORE_SOURCES} ${SOLVANE_TRANSLATION_TABLES})
+target_include_directories(solvane_web_core SYSTEM PRIVATE ${SOLVANE_THIRD_PARTY_INCLUDE})
 
 solvane_web_sources(WEB_WINDOW_SOURCES web/*.cpp)
 list(REMOVE_ITEM WEB_WINDOW_SOURCES "${CMAKE_SOURCE_DIR}/web/module_web.cpp")
@@ -44,7 +45,9 @@ set(SOLVANE_WEB_EXPORTS
   _main _malloc _free _solvane_texts _solvane_receive_buffer _solvane_receive_buffer_size _solvane_choose_file
   _solvane_port_chosen _solvane_port_over_usb _solvane_connect _solvane_disconnect _solvane_upload _solvane_finish _solvane_received
   _solvane_port_not_chosen _solvane_port_lost _solvane_tick _solvane_report
-  _solvane_set_language _solvane_translate)
+  _solvane_set_language _solvane_translate
+  _solvane_catalogue_load _solvane_catalogue_fetch _solvane_catalogue_fetch_progress
+  _solvane_catalogue_fetch_failed _solvane_catalogue_fetched)
 list(JOIN SOLVANE_WEB_EXPORTS "," SOLVANE_WEB_EXPORT_LIST)
 set(SOLVANE_WEB_LINK_OPTIONS
   -sMODULARIZE=1 -sEXPORT_NAME=createSolvaneEngine
@@ -79,7 +82,8 @@ if(SOLVANE_TESTS)
   set(SOLVANE_WEB_UNIT_TESTS
     data_transfer device_core device_table dispatcher file_examination firmware_check
     firmware_upload front_end_texts handshake image_builder reply_assembler request_frames
-    text_helpers silence_watch upload_file utf version_titles sha256 support_report window_model)
+    text_helpers silence_watch upload_file utf version_titles sha256 support_report window_model
+    maker_catalogue catalogue_offer)
   set(web_test_sources "")
   foreach(name IN LISTS SOLVANE_WEB_UNIT_TESTS)
     list(APPEND web_test_sources tests/unit/${name}_test.cpp)

@@ -13,7 +13,7 @@ cd "$here"
 seconds=${1:-60}
 jobs=$(nproc)
 at_once=${SOLVANE_FUZZ_AT_ONCE:-$jobs}
-targets=(fuzz_reply_stream fuzz_channel fuzz_upload_file)
+targets=(fuzz_reply_stream fuzz_channel fuzz_upload_file fuzz_catalogue)
 
 # The fuzz preset: clang, the sanitizers, libFuzzer's instrumentation.
 cmake --preset fuzz >/dev/null

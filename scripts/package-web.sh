@@ -24,7 +24,8 @@ version=$(sed -n 's/^project(SolvaneUploader VERSION \([0-9.]*\).*/\1/p' CMakeLi
 cmake --build "$web_build" -j 2 --target solvane_engine solvane_engine_single >/dev/null
 
 echo "== web uploader"
-page_files=(index.html style.css page_texts.js web_serial_host.js uploader_window.js main.js
+page_files=(index.html style.css page_texts.js web_serial_host.js uploader_window.js
+  catalogue_view.js catalogue_fetch.js main.js
   manifest.webmanifest)
 hosted=$dist/web
 rm -rf "$hosted"
@@ -37,6 +38,9 @@ mkdir -p "$hosted/usb"
 cp web/usb/*.js "$hosted/usb/"
 cp "$web_build/solvane_engine.js" "$web_build/solvane_engine.wasm" "$hosted/"
 cp resources/solvane-uploader.svg "$hosted/"
+# An empty maker's catalogue, for the maker to replace (solvane-upload catalogue DIR):
+# a page that finds one offers nothing more, and the browser logs no missing file.
+cp web/catalogue.json "$hosted/"
 sed "s/@VERSION@/$version/g" web/sw.js >"$hosted/sw.js"
 
 name=solvane-uploader-web-$version

@@ -121,6 +121,49 @@ Module['report'] = function (userAgent) {
   });
 };
 
+// The maker's catalogue (web/catalogue_fetch.js fetches, the module decides): its
+// text as fetched; the module shows what step 1 offers through host.showCatalogue.
+Module['loadCatalogue'] = function (text) {
+  return solvaneEnqueue(function () {
+    return solvaneCall('solvane_catalogue_load', ['string'], [String(text)]);
+  });
+};
+
+// Resolves to {path, size} of the entry to fetch, or null when it is not to be.
+Module['catalogueFetch'] = function (index) {
+  return solvaneEnqueue(function () {
+    var order = Module['ccall']('solvane_catalogue_fetch', 'string', ['number'], [index]);
+    return order ? JSON.parse(order) : null;
+  });
+};
+
+Module['catalogueFetchProgress'] = function (done) {
+  return solvaneEnqueue(function () {
+    return solvaneCall('solvane_catalogue_fetch_progress', ['number'], [done]);
+  });
+};
+
+// failure: 'offline', 'status' (httpStatus), 'cut' (after done bytes), 'elsewhere'.
+Module['catalogueFetchFailed'] = function (failure, httpStatus, done) {
+  var kinds = ['offline', 'status', 'cut', 'elsewhere'];
+  return solvaneEnqueue(function () {
+    return solvaneCall('solvane_catalogue_fetch_failed', ['number', 'number', 'number'],
+                       [Math.max(0, kinds.indexOf(failure)), httpStatus || 0, done || 0]);
+  });
+};
+
+// The bytes fetched for the entry being fetched: checked against it, then examined
+// as a chosen file.
+Module['catalogueFetched'] = function (bytes) {
+  var data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  return solvaneEnqueue(function () {
+    var pointer = Module['_malloc'](Math.max(data.length, 1));
+    HEAPU8.set(data, pointer);
+    return solvaneCall('solvane_catalogue_fetched', ['number', 'number'],
+                       [pointer, data.length]);
+  });
+};
+
 // Resolves when every call made so far has been handled.
 Module['idle'] = function () {
   return solvaneEnqueue(function () {});

@@ -59,6 +59,7 @@ async function startPage() {
     let engine = null;
     let view = null;
     let lastState = null;  // the module shows its first state while it starts
+    const catalogue = new CatalogueView(document);
     const events = {
         received: (bytes) => engine.received(bytes),
         lost: (reason) => engine.portLost(reason),
@@ -79,8 +80,10 @@ async function startPage() {
                 lastState = state;
                 if (view) {
                     view.show(state);
+                    catalogue.windowShown(state);
                 }
             },
+            showCatalogue: (state) => catalogue.show(state),
         },
     });
     await engine.setLanguage(preferredLanguages());
@@ -98,6 +101,7 @@ async function startPage() {
         view.show(lastState);
     }
     wireActions(view, engine, ports);
+    startCatalogue(engine, catalogue);
     // A tick waits its turn behind a busy engine; ticks are not piled up behind it.
     let ticking = false;
     setInterval(() => {

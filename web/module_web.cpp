@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/catalogue_offer.h"
 #include "app/translation.h"
 #include "platform/web/js_host_web.h"
+#include "web/catalogue_json.h"
 #include "web/web_session.h"
 #include "web/window_json.h"
 
@@ -27,25 +29,44 @@ EM_JS(void, solvane_show_window, (const char* json), {
         }
     }
 });
+EM_JS(void, solvane_show_catalogue, (const char* json), {
+    const host = Module['host'];
+    if (host && typeof host.showCatalogue === 'function') {
+        try {
+            host.showCatalogue(JSON.parse(UTF8ToString(json)));
+        } catch (e) {
+            console.error('showCatalogue failed', e);
+        }
+    }
+});
 // clang-format on
+
+void showCatalogue();
 
 class PageView : public iWindowView {
   public:
     void show(const WindowState& state) override {
         json_ = windowStateJson(state, language);
         solvane_show_window(json_.c_str());
+        // A device that has said what it is puts its entries first.
+        if (state.connectionStatus != lastConnectionStatus_) {
+            lastConnectionStatus_ = state.connectionStatus;
+            showCatalogue();
+        }
     }
 
     const Catalogue* language = nullptr;  // English when null
 
   private:
     std::string json_;
+    std::string lastConnectionStatus_;
 };
 
 struct Session {
     JsWebHost host;
     PageView view;
     WebSession web{host, view, [] { return static_cast<uint64_t>(emscripten_get_now()); }};
+    CatalogueOffer catalogue;
 };
 
 Session* session = nullptr;
@@ -53,6 +74,20 @@ Session* session = nullptr;
 // Received bytes arrive here, at most this many per call.
 constexpr size_t kReceiveBufferSize = 4096;
 uint8_t receiveBuffer[kReceiveBufferSize];
+
+// The catalogue's offer after every change of it, of the device or of the language.
+void showCatalogue() {
+    if (session == nullptr) {
+        return;  // the window's first state, while the session is made
+    }
+    session->catalogue.setDeviceType(session->web.deviceType());
+    if (!session->catalogue.state().shown) {
+        return;
+    }
+    static std::string json;
+    json = catalogueOfferJson(session->catalogue.state(), session->view.language);
+    solvane_show_catalogue(json.c_str());
+}
 
 }  // namespace
 
@@ -83,7 +118,10 @@ EMSCRIPTEN_KEEPALIVE void solvane_set_language(const char* tags) {
         }
     }
     session->view.language = catalogueForPreferences(preferred);
+    session->catalogue.setLanguage(session->view.language != nullptr ? session->view.language->code
+                                                                     : kEnglishCode);
     session->web.window().publish();
+    showCatalogue();
 }
 
 // A text of the page's own (web/page_texts.js) in the window's language.
@@ -154,6 +192,49 @@ EMSCRIPTEN_KEEPALIVE const char* solvane_report(const char* userAgent) {
     static std::string report;
     report = session->web.reportText(userAgent != nullptr ? userAgent : "");
     return report.c_str();
+}
+
+// The maker's catalogue as the page fetched it from beside itself.
+EMSCRIPTEN_KEEPALIVE void solvane_catalogue_load(const char* text) {
+    session->catalogue.load(text != nullptr ? text : "");
+    showCatalogue();
+}
+
+// The page is to fetch this entry: {path, size} as JSON, or "" when it is not to
+// (no such entry, a fetch going on, step 1 not open to a file).
+EMSCRIPTEN_KEEPALIVE const char* solvane_catalogue_fetch(size_t index) {
+    static std::string order;
+    order.clear();
+    if (session->web.window().state().enabled.openFile) {
+        order = fetchOrderJson(session->catalogue.startFetch(index));
+    }
+    showCatalogue();
+    return order.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void solvane_catalogue_fetch_progress(double done) {
+    session->catalogue.fetchProgress(static_cast<uint64_t>(done));
+    showCatalogue();
+}
+
+// failure: 0 offline, 1 an error status, 2 cut short, 3 an address elsewhere.
+EMSCRIPTEN_KEEPALIVE void solvane_catalogue_fetch_failed(int failure, int httpStatus, double done) {
+    const FetchFailure kinds[] = {FetchFailure::Offline, FetchFailure::Status, FetchFailure::Cut,
+                                  FetchFailure::Elsewhere};
+    const FetchFailure kind = failure >= 0 && failure < 4 ? kinds[failure] : FetchFailure::Offline;
+    session->catalogue.fetchFailed(kind, httpStatus, static_cast<uint64_t>(done));
+    showCatalogue();
+}
+
+// The fetched bytes (from malloc, freed here): examined as the chosen file when
+// they are the entry's.
+EMSCRIPTEN_KEEPALIVE void solvane_catalogue_fetched(uint8_t* bytes, size_t count) {
+    const CatalogueItem* taken = session->catalogue.fetched(bytes, count);
+    showCatalogue();
+    if (taken != nullptr) {
+        session->web.chooseFile(itemFileName(*taken), bytes, count);
+    }
+    std::free(bytes);
 }
 
 }  // extern "C"

@@ -21,6 +21,8 @@ const kFiles = [
     'usb/usb_serial.js',
     'web_serial_host.js',
     'uploader_window.js',
+    'catalogue_view.js',
+    'catalogue_fetch.js',
     'main.js',
     'manifest.webmanifest',
     'solvane-uploader.svg',
@@ -39,6 +41,35 @@ self.addEventListener('activate', (event) => {
     );
 });
 
+// The page's own files come from the cache. Anything else of the site (the maker's
+// catalogue and the files it lists) is fetched anew when the site answers, so that
+// a new catalogue is seen, and kept, so that a page used once offers them offline.
+const kOwnFiles = new Set(kFiles.map((file) => new URL(file, self.location.href).href));
+
+async function fetchAndKeep(request) {
+    try {
+        const response = await fetch(request);
+        if (response.ok) {
+            const cache = await caches.open(kCacheName);
+            await cache.put(request, response.clone());
+        }
+        return response;
+    } catch (error) {
+        const kept = await caches.match(request);
+        if (kept) {
+            return kept;
+        }
+        throw error;
+    }
+}
+
 self.addEventListener('fetch', (event) => {
-    event.respondWith(caches.match(event.request).then((kept) => kept || fetch(event.request)));
+    const request = event.request;
+    const url = new URL(request.url);
+    if (request.method !== 'GET' || url.origin !== self.location.origin ||
+        kOwnFiles.has(url.origin + url.pathname)) {
+        event.respondWith(caches.match(request).then((kept) => kept || fetch(request)));
+        return;
+    }
+    event.respondWith(fetchAndKeep(request));
 });

@@ -5,6 +5,7 @@
 #include "app/support_report.h"
 #include "util/utf.h"
 #include "util/version.h"
+#include "engine/device_table.h"
 
 WebSession::WebSession(iWebHost& host, iWindowView& view, MsClock clock, std::string fileFolder)
     : clock_(std::move(clock)),
@@ -45,6 +46,16 @@ void WebSession::portChosen(const std::string& description) {
 
 void WebSession::portNotChosen(bool overUsb, const std::string& refusal) {
     window_.portNotChosen(chooserRefusalText(overUsb, refusal));
+}
+
+uint16_t WebSession::deviceType() const {
+    const SessionRecord::Snapshot seen = record_.snapshot();
+    for (auto event = seen.events.rbegin(); event != seen.events.rend(); ++event) {
+        if (event->kind == RecordedEvent::Kind::BootInfo) {
+            return deviceTypeOf(event->info.deviceId);
+        }
+    }
+    return 0;
 }
 
 std::string WebSession::reportText(const std::string& userAgent) const {

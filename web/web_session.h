@@ -50,6 +50,9 @@ class WebSession {
     // The support report so far, for the page's "Save report..." button: the
     // browser stands for the system.
     std::string reportText(const std::string& userAgent) const;
+    // The device type the last connected device reported (0 before any): the
+    // maker's catalogue shows the entries for it first.
+    uint16_t deviceType() const;
 
   private:
     // Notifications reach the window at once: engine and window share the page's

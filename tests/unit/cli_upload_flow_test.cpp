@@ -643,3 +643,52 @@ TEST_F(UploadFlowTest, AnImageForAnotherDeviceNamesBothAndForce) {
                   force ? UploadFlow::Command::StartUpload : UploadFlow::Command::Disconnect);
     }
 }
+
+namespace {
+
+// upload --catalogue's first connection: it ends after the device's report, as a
+// success without a result of its own; a device without a bootloader fails it.
+TEST(UploadFlowIdentifyTest, EndsAfterTheDevicesReportWithoutAResult) {
+    struct Case {
+        const char* name;
+        Notification report;
+        int exitCode;
+        uint16_t deviceType;
+        int results;
+    };
+    Notification noBootloader = bootInfoOf(3);
+    noBootloader.info.bootMode = 1;
+    const Case cases[] = {
+        {"identified", bootInfoOf(3), kExitSuccess, 3, 0},
+        {"not compatible, no matter",
+         [] {
+             Notification n = bootInfoOf(2);
+             n.info.compatible = 0;
+             return n;
+         }(),
+         kExitSuccess, 2, 0},
+        {"no bootloader", noBootloader, kExitDeviceFailed, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingOutput output;
+        UploadFlow::Settings settings;
+        settings.identifyOnly = true;
+        UploadFlow flow(settings, output);
+        flow.handle(connection(kStatusOpeningPort));
+        flow.handle(connection(kStatusConnecting));
+        flow.handle(c.report);
+        EXPECT_EQ(flow.takeCommand(), UploadFlow::Command::Disconnect);
+        EXPECT_EQ(flow.deviceType(), c.deviceType);
+        flow.handle(connection(kStatusConnectionClosed));
+        EXPECT_EQ(flow.phase(), UploadFlow::Phase::Finished);
+        EXPECT_EQ(flow.exitCode(), c.exitCode);
+        EXPECT_EQ(output.results, c.results);
+        // Nothing of an upload: no "not compatible" status, no upload started.
+        for (uint32_t status : output.statuses) {
+            EXPECT_NE(status, kStatusFirmwareNotCompatible);
+        }
+    }
+}
+
+}  // namespace

@@ -84,6 +84,49 @@ for (const refusal of [
   });
 }
 
+test('the maker\'s catalogue: offered in order, a file checked before it is taken', async () => {
+  const crypto = require('crypto');
+  const offers = [];
+  const {engine, last} = await newEngine({showCatalogue: (offer) => offers.push(offer)});
+  const file = dataFile();
+  const sha256 = crypto.createHash('sha256').update(file).digest('hex');
+  const entry = (entryPath, extra) => Object.assign({
+    path: entryPath, kind: 'data', product: 0, deviceTypes: [2], version: '00.00.00.00',
+    size: file.length, sha256, date: '2027-01-05T10:00:00Z'}, extra);
+  await engine.loadCatalogue(JSON.stringify({format: 1, entries: [
+    entry('data/stars.dat', {notes: {en: '<i>new</i> stars'}}),
+    entry('../stars.dat'),
+  ]}));
+  const offer = offers[offers.length - 1];
+  assert.strictEqual(offer.shown, true);
+  assert.deepStrictEqual(offer.entries.map((e) => [e.index, e.product, e.note, e.forDevice]),
+                         [[0, 'Astronomical data for the Quenda handset', '<i>new</i> stars', true]]);
+  assert.deepStrictEqual(offer.problems, [
+    'Catalogue entry 2 (../stars.dat) left out: its path leaves the catalogue\'s folder.']);
+  assert.strictEqual(await engine.catalogueFetch(5), null);
+  // Other bytes are refused and the window keeps no file.
+  assert.deepStrictEqual(await engine.catalogueFetch(0), {path: 'data/stars.dat', size: file.length});
+  assert.strictEqual(await engine.catalogueFetch(0), null);  // one fetch at a time
+  await engine.catalogueFetchProgress(10);
+  assert.deepStrictEqual(offers[offers.length - 1].progress, {done: 10, total: file.length, shown: true});
+  const tampered = file.slice();
+  tampered[file.length - 1] ^= 1;
+  await engine.catalogueFetched(tampered);
+  assert.strictEqual(offers[offers.length - 1].status,
+                     'Refused: the file on the site is not the one the catalogue lists.');
+  assert.strictEqual(last().fileStatus, '');
+  // The listed bytes are taken as a chosen file, named by the path's last part.
+  await engine.catalogueFetch(0);
+  await engine.catalogueFetched(file);
+  assert.strictEqual(last().fileStatus, 'File validated: Astronomical data for Solvane Quenda');
+  assert.strictEqual(last().fileName, 'stars.dat');
+  assert.strictEqual(offers[offers.length - 1].status, '');
+  // The page's language reaches the offer's words.
+  await engine.setLanguage(['de']);
+  assert.strictEqual(offers[offers.length - 1].entries[0].product,
+                     'Astronomische Daten für die Handsteuerbox Quenda');
+});
+
 test('calls made while the engine waits for the host wait their turn', async () => {
   let releaseOpen;
   let inside = 0;

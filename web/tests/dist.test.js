@@ -25,10 +25,13 @@ const kHostedFiles = [
     'page_texts.js',
     ...kUsbScripts,
     'uploader_window.js',
+    'catalogue_view.js',
+    'catalogue_fetch.js',
     'main.js',
     'manifest.webmanifest',
     'sw.js',
     'solvane-uploader.svg',
+    'catalogue.json',
 ];
 
 function policyOf(html) {
@@ -57,9 +60,14 @@ test('the hosted folder holds the page, the engine, the manifest and the service
     // The service worker keeps every file the page needs offline.
     const worker = fs.readFileSync(path.join(hostedFolder, 'sw.js'), 'utf8');
     assert.ok(worker.includes('solvane-uploader-' + version), 'the cache carries the version');
-    for (const file of kHostedFiles.filter((f) => f !== 'sw.js')) {
+    for (const file of kHostedFiles.filter((f) => f !== 'sw.js' && f !== 'catalogue.json')) {
         assert.ok(worker.includes('\'' + file + '\'') || worker.includes('"' + file + '"'), file);
     }
+    // The maker's catalogue is asked of the site first, so that a new one is seen.
+    assert.equal(worker.includes('\'catalogue.json\''), false);
+    // The hosted folder's own catalogue is an empty one, for the maker to replace.
+    assert.deepEqual(JSON.parse(fs.readFileSync(path.join(hostedFolder, 'catalogue.json'), 'utf8')),
+                     {format: 1, entries: []});
 });
 
 test('nothing in dist/ holds a test hook', () => {

@@ -34,15 +34,21 @@ const kTypes = {
     '.wasm': 'application/wasm',
     '.svg': 'image/svg+xml',
     '.webmanifest': 'application/manifest+json',
+    '.json': 'application/json',
 };
 
 // Serves a folder on 127.0.0.1 (a secure context, as the page needs). Every
-// request is kept, so that tests can tell what the page asked for.
-function serveFolder(folder) {
+// request is kept, so that tests can tell what the page asked for. intercept
+// (pathname, request, response), when given, may answer a request itself (a
+// site that fails) and returns true when it did.
+function serveFolder(folder, intercept = null) {
     const requests = [];
     const server = http.createServer((request, response) => {
         const url = new URL(request.url, 'http://127.0.0.1');
         requests.push(url.pathname);
+        if (intercept && intercept(url.pathname, request, response)) {
+            return;
+        }
         const name = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
         const file = path.join(folder, path.normalize(name));
         if (!file.startsWith(folder) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {

@@ -26,8 +26,8 @@ function fixtures() {
 }
 
 const kSources = {
-    hosted: async () => {
-        const server = await serveFolder(hostedFolder);
+    hosted: async (options) => {
+        const server = await serveFolder(options.hostedFolder || hostedFolder, options.intercept);
         return {url: server.url, requests: server.requests, close: server.close};
     },
     file: async () => ({url: 'file://' + singleFile, requests: [], close: async () => {}}),
@@ -39,7 +39,9 @@ const kSources = {
 //            startDevice: (args, recordFolder) => device (the default: simulate),
 //            screen: {width, height, touch} (the default: a desktop window, 820 x 800),
 //            usb: fake USB adapter config (fake_usb_page.js): the adapter in place of
-//                 the test-only serial port }
+//                 the test-only serial port,
+//            hostedFolder: another folder to serve than dist/web (the hosted source),
+//            intercept: answers some requests of the hosted source itself (browser.js) }
 // The socket relay is the benchmarks': the page's policy forbids connections, so
 // its context sets the policy aside, which the tests never do.
 async function openPage(browser, options) {
@@ -47,7 +49,7 @@ async function openPage(browser, options) {
     const record = path.join(work, 'received');
     const start = options.startDevice || startDevice;
     const device = options.device ? await start(options.device, record) : null;
-    const source = await kSources[options.source]();
+    const source = await kSources[options.source](options);
     const bySocket = options.relay === 'socket';
     const screen = Object.assign({width: 820, height: 800, touch: false}, options.screen);
     const context = await browser.newContext({
@@ -111,6 +113,7 @@ async function openPage(browser, options) {
 
 module.exports = {
     openPage,
+    fixtures,
     hostedFolder,
     singleFile,
     dist
