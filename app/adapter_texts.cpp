@@ -122,7 +122,7 @@ bool latencyTimerSlowsUploads(int latencyTimerMs) {
 std::string windowsLatencyTimerHint(const std::string& port, int latencyTimerMs) {
     const std::string ms = std::to_string(latencyTimerMs);
     return "The USB adapter on " + port + " holds each answer of the device up to " + ms +
-           " ms (its latency timer), which can make the upload several times slower.\n"
+           " ms (its latency timer), which can make the upload take up to about twice as long.\n"
            "To lower it for the uploads to come: " +
            deviceManagerSteps(port) + ".";
 }

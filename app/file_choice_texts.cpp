@@ -4,10 +4,10 @@
 
 #include "app/front_end_texts.h"
 
+#include "engine/device_table.h"
 #include "engine/upload_file.h"
 #include "util/text_pattern.h"
 #include "util/translatable.h"
-#include "engine/device_table.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "engine/file_layout_check.h"
 #include "engine/upload_file_reader.h"
 #include "platform/file_open.h"
+#include "util/text_pattern.h"
 #include "util/translatable.h"
 #include "util/utf.h"
 
@@ -35,6 +36,14 @@ void checkUploadable(FileExamination& examination) {
             examination.firmware.reason = layoutProblem;
         }
         examination.reason = examination.firmware.reason;
+        if (!examination.uploadable && layoutProblem.empty()) {
+            // The file is whole, but a record is made wrongly: downloading it
+            // again helps only where the copy was damaged.
+            examination.reason =
+                fillIn(N_("{1}: the file is damaged or badly made; download it again, and if it "
+                          "is refused again, ask its maker for a new one"),
+                       {examination.firmware.reason});
+        }
         return;
     }
     // A data file's payload is what is uploaded: its layout decides.

@@ -6,10 +6,10 @@
 
 #include "app/file_examination.h"
 #include "app/front_end_texts.h"
+#include "engine/device_table.h"
 #include "util/sha256.h"
 #include "util/text_pattern.h"
 #include "util/translatable.h"
-#include "engine/device_table.h"
 
 namespace {
 

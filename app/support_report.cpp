@@ -130,7 +130,7 @@ void writeAdapterLatency(std::string& out, const SessionRecord::Snapshot& record
     }
     if (record.holdJudged) {
         char held[96];
-        std::snprintf(held, sizeof held, "%.1f ms median over the first exchanges%s",
+        std::snprintf(held, sizeof held, "%.1f ms median over the first short exchanges%s",
                       static_cast<double>(record.holdNs) / 1e6,
                       record.holdSlow ? ": the adapter holds them back" : "");
         addField(out, "Answers held:", held);
@@ -178,8 +178,7 @@ void writeIdentityAlone(std::string& out, const SessionRecord::Snapshot& record)
     }
     addField(out, "Identity:",
              hexWord(record.identity, 8) + ", device type " +
-                 productText(deviceTypeOf(record.identity)) +
-                 " (its answer to Identify)");
+                 productText(deviceTypeOf(record.identity)) + " (its answer to Identify)");
     if (record.hasBlockParams && record.file.kind == kKindDataFile) {
         addField(out, "Boot report:",
                  "block size " + std::to_string(record.blockSize) + ", chunk size " +

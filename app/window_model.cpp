@@ -191,8 +191,7 @@ void WindowModel::showConnectionStatus(uint32_t status) {
     } else if (status == kStatusIncompatibleDevice) {
         const ExchangeFacts facts = line_.exchange();
         setDetail(StatusLine::Connection,
-                  wrongDeviceText(dataFile_, facts.identified, facts.identity),
-                  DetailKind::Error);
+                  wrongDeviceText(dataFile_, facts.identified, facts.identity), DetailKind::Error);
     }
     if (lineWasLost) {
         enterStep(Step::Connect);

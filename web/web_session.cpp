@@ -3,9 +3,9 @@
 #include "app/browser_port_texts.h"
 #include "app/file_examination.h"
 #include "app/support_report.h"
+#include "engine/device_table.h"
 #include "util/utf.h"
 #include "util/version.h"
-#include "engine/device_table.h"
 
 WebSession::WebSession(iWebHost& host, iWindowView& view, MsClock clock, std::string fileFolder)
     : clock_(std::move(clock)),

@@ -50,7 +50,9 @@ TEST_F(UploaderTest, InfoNamesEachProcedureCheckedAndWhatItSkips) {
     EXPECT_FALSE(contains(refused.out, "basic upload")) << refused.out;
     EXPECT_TRUE(contains(refused.out,
                          "Uploadable:   no: record 4 (StreamRecord) streams bytes "
-                         "beyond the end of the payload\n"))
+                         "beyond the end of the payload: the file is damaged or badly made; "
+                         "download it again, and if it is refused again, ask its maker for a "
+                         "new one\n"))
         << refused.out;
 }
 
@@ -73,7 +75,7 @@ TEST_F(UploaderTest, AnEmptyStreamWithNothingElseIsRefusedBeforeAnythingIsSent) 
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(contains(run.err,
                              "cannot be uploaded: the stream is empty and no other "
-                             "record sends anything."))
+                             "record sends anything: the file is damaged or badly made"))
             << run.err;
     }
     EXPECT_EQ(received().frameCount, 0u);

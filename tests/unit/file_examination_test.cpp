@@ -133,7 +133,9 @@ TEST(FileExaminationTest, EachRefusalSaysWhatIsWrongAndWhatToDo) {
         {"no-data.dat", withPayloadLength(data, 0), kNotValidFileText,
          "its header says it holds no data: the file is damaged; download it again."},
         {"outside.bin", withPayloadLength(streamed.build(), 2), kNotValidFileText,
-         "record 2 (ValueRecord) refers to bytes outside the payload."},
+         "record 2 (ValueRecord) refers to bytes outside the payload: the file is damaged or "
+         "badly made; download it again, and if it is refused again, ask its maker for a new "
+         "one."},
     };
     TempFolder folder;
     for (const Case& c : cases) {

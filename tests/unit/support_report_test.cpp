@@ -236,7 +236,8 @@ TEST(SupportReportTest, EachSessionShowsWhatItSaw) {
          },
          {"Line speeds:  9600, 115200 baud", "Low latency:  asked for, not taken by the driver",
           "Latency timer: 16 ms (after the open)",
-          "Answers held: 14.5 ms median over the first exchanges: the adapter holds them back",
+          "Answers held: 14.5 ms median over the first short exchanges: the adapter holds them "
+          "back",
           "Device\n"},
          {}},
     };

@@ -93,7 +93,7 @@ std::vector<std::string> saidBeforeUploadOn(const std::string& port) {
 std::string hintFor(const std::string& port, int ms) {
     return "slow-adapter: The USB adapter on " + port + " holds each answer of the device up to " +
            std::to_string(ms) +
-           " ms (its latency timer), which can make the upload several times slower.\n"
+           " ms (its latency timer), which can make the upload take up to about twice as long.\n"
            "To lower it for the uploads to come: Device Manager, Ports (COM & LPT), the "
            "adapter's port (" +
            port + "), Properties, Port Settings, Advanced, Latency Timer (msec): 1.";

@@ -119,7 +119,7 @@ test('the maker\'s catalogue: offered in order, a file checked before it is take
   await engine.catalogueFetch(0);
   await engine.catalogueFetched(file);
   assert.strictEqual(last().fileStatus, 'File validated: Astronomical data for Solvane Quenda');
-  assert.strictEqual(last().fileName, 'stars.dat');
+  assert.match(await engine.report('node'), /^  Name: +stars\.dat$/m);
   assert.strictEqual(offers[offers.length - 1].status, '');
   // The page's language reaches the offer's words.
   await engine.setLanguage(['de']);
