@@ -100,7 +100,10 @@ eachSource((source, open) => {
             await waitInPage(page, () => !document.getElementById('fileDetail').hidden, null,
                              kReady.timeout);
             assert.equal(await page.locator('#fileDetail').innerText(),
-                         'refused.bin: Datensatz 2 (DataRecord) enthält mehr als 251 Bytes.');
+                         'refused.bin: Datensatz 2 (DataRecord) enthält mehr als 251 Bytes: Die ' +
+                         'Datei ist beschädigt oder fehlerhaft erstellt; laden Sie sie erneut ' +
+                         'herunter, und wenn sie wieder abgelehnt wird, bitten Sie ihren Hersteller ' +
+                         'um eine neue.');
             assert.deepEqual(await overflowIn(page), {cut: [], sideways: false});
             assert.deepEqual(log.consoleErrors, []);
         } finally {

@@ -10,7 +10,10 @@
 //   and the adapter pulled out.
 // An FTDI chip holds what it received until a packet is full or its latency timer
 // runs out, and starts every packet with two status bytes; with nothing to send it
-// sends the status alone at each latency period.
+// sends the status alone at each latency period. The timer counts from the chip's
+// last packet to the host (its maker's note AN232B-04): the page keeps a bulk IN
+// waiting at all times, so the timer here starts when that transfer is asked for,
+// right after the last one ended, and bytes that arrive meanwhile do not restart it.
 // It keeps WebUSB's rules that the page lives with: requestDevice() needs a user
 // gesture and can be dismissed; transfers need the device open and bulk ones a
 // claimed interface; a pending bulk IN ends when the device closes (AbortError) or
