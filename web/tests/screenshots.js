@@ -1,13 +1,17 @@
 // Takes the README's pictures of the web uploader in headless Chromium: each step of
 // a streamed upload to the simulated device, a port that would not open, the page a
-// browser without serial ports gets, the window on a phone and on a tablet, and the
-// page in German and Japanese.
+// browser without serial ports gets, the window on a phone and on a tablet, the
+// maker's catalogue beside the hosted page, and the page in German and Japanese.
 //   node web/tests/screenshots.js OUTPUT_FOLDER
 'use strict';
 
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const {launchBrowser} = require('./support/browser');
-const {openPage} = require('./support/page_run');
+const {nativeBuild} = require('./support/device');
+const {openPage, fixtures, hostedFolder} = require('./support/page_run');
 const {kUsbChips} = require('./support/usb_chips');
 const {waitForLine, waitInPage} = require('./support/wait');
 
@@ -160,6 +164,40 @@ async function languagePictures(browser, folder, language) {
     }
 }
 
+// The hosted folder with two firmware images and the catalogue that
+// 'solvane-upload catalogue' makes of them, a note on one; the handset's entry
+// chosen and fetched, and after Connect it comes first and the controller's is
+// marked as not for this device.
+async function catalogue(browser, folder) {
+    const site = fs.mkdtempSync(path.join(os.tmpdir(), 'solvane-catalogue-shot-'));
+    fs.cpSync(hostedFolder, site, {recursive: true});
+    fs.mkdirSync(path.join(site, 'firmware'));
+    for (const name of ['streamed', 'basic']) {
+        fs.copyFileSync(path.join(fixtures(), name + '.bin'),
+                        path.join(site, 'firmware', name + '.bin'));
+    }
+    execFileSync(path.join(nativeBuild, 'solvane-upload'),
+                 ['catalogue', site, '--note', 'en=Faster slewing near the pole.',
+                  'firmware/streamed.bin']);
+    const run = await openPage(browser, {source: 'hosted', device: [], hostedFolder: site});
+    try {
+        const {page} = run;
+        await waitInPage(page, () => document.querySelectorAll('.catalogue-entry').length === 2,
+                         null, kWait, 'the catalogue\'s entries');
+        await page.locator('.catalogue-entry', {hasText: 'Quenda handset'}).click();
+        await waitForLine(page, 'fileStatus', 'Validated: Quenda firmware, version: 01.04.00.02');
+        await page.locator('#connect').click();
+        await waitForLine(page, 'connectionStatus', 'Connected: Ready to upload firmware');
+        await waitInPage(page, () => document.querySelector('.catalogue-entry')
+                                         .innerText.startsWith('Quenda'),
+                         null, kWait, 'the device\'s entry first');
+        await shoot(page, folder, 'web-catalogue.png');
+    } finally {
+        await run.close();
+        fs.rmSync(site, {recursive: true, force: true});
+    }
+}
+
 async function main(folder) {
     const browser = await launchBrowser();
     try {
@@ -167,6 +205,7 @@ async function main(folder) {
         await refusedPort(browser, folder);
         await noSerial(browser, folder);
         await phoneAndTablet(browser, folder);
+        await catalogue(browser, folder);
         for (const language of kLanguagePictures) {
             await languagePictures(browser, folder, language);
         }
