@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 
@@ -13,6 +12,7 @@
 #include "app/maker_catalogue.h"
 #include "cli/exit_codes.h"
 #include "cli/file_date.h"
+#include "cli/whole_file.h"
 #include "util/sha256.h"
 
 namespace fs = std::filesystem;
@@ -47,15 +47,6 @@ bool isPageFile(const fs::path& path) {
            std::end(kPageExtensions);
 }
 
-bool readBytes(const fs::path& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 // Every file below the folder, by its path in it with '/' between folders, sorted.
 std::vector<std::string> filesBelow(const fs::path& folder) {
     std::vector<std::string> found;
@@ -88,11 +79,12 @@ std::string examineForCatalogue(const fs::path& folder, const std::string& path,
     if (!examination.uploadable) {
         return examination.reason;
     }
-    std::vector<uint8_t> bytes;
-    if (!readBytes(fs::u8path(full), bytes)) {
+    std::string bytes;
+    if (!readWholeFile(fs::u8path(full), bytes)) {
         return "the file could not be read again";
     }
-    item = catalogueItemFor(examination, path, bytes.size(), sha256Hex(bytes.data(), bytes.size()),
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    item = catalogueItemFor(examination, path, bytes.size(), sha256Hex(data, bytes.size()),
                             fileDateUtc(full));
     if (item.deviceTypes.empty()) {
         return "the image lists no device";
@@ -105,11 +97,10 @@ std::string examineForCatalogue(const fs::path& folder, const std::string& path,
 
 // Notes kept from the catalogue already in the folder, for files that are the same.
 void keepNotes(const fs::path& catalogueFile, std::vector<CatalogueItem>& items) {
-    std::ifstream in(catalogueFile, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!readWholeFile(catalogueFile, text)) {
         return;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const CatalogueReading before = readCatalogue(text);
     for (CatalogueItem& item : items) {
         for (const CatalogueItem& old : before.items) {

@@ -2,27 +2,17 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "app/front_end_texts.h"
 #include "app/maker_catalogue.h"
 #include "cli/exit_codes.h"
 #include "cli/recording_output.h"
+#include "cli/whole_file.h"
 #include "util/text_pattern.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool readBytes(const fs::path& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 // The catalogue named on the command line and the folder its paths start from.
 struct CatalogueSource {
@@ -78,7 +68,7 @@ int runCatalogueUpload(const UploadOptions& options) {
     RecordingOutput output(*shown, record);
     const CatalogueSource source = sourceOf(options.catalogue);
     std::string text;
-    if (!readBytes(source.file, text)) {
+    if (!readWholeFile(source.file, text)) {
         return stopBeforeUpload(
             options, output, record, "catalogue-unreadable",
             "Error: The catalogue " + source.file.u8string() + " cannot be opened.",
@@ -114,7 +104,7 @@ int runCatalogueUpload(const UploadOptions& options) {
     }
     const fs::path file = source.folder / fs::u8path(chosen->path);
     std::string bytes;
-    if (!readBytes(file, bytes)) {
+    if (!readWholeFile(file, bytes)) {
         return stopBeforeUpload(
             options, output, record, "catalogue-file-missing",
             "Error: " + file.u8string() + ", which the catalogue lists, cannot be opened.",
